@@ -1,0 +1,121 @@
+#include "FrameDecoder.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+// Streams are written as hex bytes with "+N" for N ms of silence before the next byte, and "END"
+// for the end of the stream; the expected reports are the generator's lines.
+class TestFrameDecoder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decodes_data();
+    void decodes();
+    void quietLineEndsAStaleFrame();
+};
+
+namespace {
+
+QStringList run(const QString& stream) {
+    vgen::FrameDecoder decoder;
+    vgen::Clock::time_point t{};
+    QStringList lines;
+    for (const QString& token : stream.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (token.startsWith(QLatin1Char('+'))) {
+            t += std::chrono::milliseconds(token.mid(1).toInt());
+        } else if (token == QLatin1String("END")) {
+            if (auto r = decoder.finish())
+                lines << QString::fromStdString(vgen::describe(*r));
+        } else {
+            bool ok = false;
+            const auto byte = static_cast<std::uint8_t>(token.toUInt(&ok, 16));
+            Q_ASSERT(ok);
+            for (const vgen::Report& r : decoder.feed(byte, t))
+                lines << QString::fromStdString(vgen::describe(r));
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+void TestFrameDecoder::decodes_data() {
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("stopped SQR 1000 Hz")
+        << "00 +200 00 04 E8 03 00 00" << QStringList{"stopped, SQR, 1000 Hz"};
+    QTest::newRow("running SIN 300000 Hz")
+        << "00 +250 01 00 E0 93 04 00" << QStringList{"running, SIN, 300000 Hz"};
+    QTest::newRow("stopped USER5 1 Hz")
+        << "00 +200 00 09 01 00 00 00" << QStringList{"stopped, USER5, 1 Hz"};
+    QTest::newRow("every byte of the frequency counts")
+        << "00 +200 01 03 04 03 02 00" << QStringList{"running, RSAW, 131844 Hz"};
+    QTest::newRow("two frames in a row")
+        << "00 +200 01 01 0A 00 00 00 +5 00 +201 00 05 64 00 00 00"
+        << QStringList{"running, TRI, 10 Hz", "stopped, USER1, 100 Hz"};
+    QTest::newRow("long pause is fine")
+        << "00 +1400 00 02 E8 03 00 00" << QStringList{"stopped, SAW, 1000 Hz"};
+
+    QTest::newRow("pause 199 ms is short")
+        << "00 +199 00 04 E8 03 00 00"
+        << QStringList{"MALFORMED (pause 199.0 ms, needs at least 200 ms): stopped, SQR, 1000 Hz"};
+    QTest::newRow("data 1 ms after the lead byte")
+        << "00 +1 00 04 E8 03 00 00"
+        << QStringList{"MALFORMED (pause 1.0 ms, needs at least 200 ms): stopped, SQR, 1000 Hz"};
+    QTest::newRow("non-zero lead byte skipped, frame after it decoded")
+        << "55 00 +200 00 04 E8 03 00 00"
+        << QStringList{"MALFORMED: byte 0x55 where the lead byte 0x00 belongs",
+                       "stopped, SQR, 1000 Hz"};
+    QTest::newRow("waveform 10 is beyond 9")
+        << "00 +200 00 0A E8 03 00 00"
+        << QStringList{"MALFORMED (waveform 10 beyond 9): stopped, waveform 10, 1000 Hz"};
+    QTest::newRow("frequency 0 Hz")
+        << "00 +200 01 00 00 00 00 00"
+        << QStringList{"MALFORMED (frequency 0 Hz outside 1..300000): running, SIN, 0 Hz"};
+    QTest::newRow("frequency 300001 Hz")
+        << "00 +200 01 00 E1 93 04 00"
+        << QStringList{"MALFORMED (frequency 300001 Hz outside 1..300000): running, SIN, "
+                       "300001 Hz"};
+    QTest::newRow("run flag 2")
+        << "00 +200 02 00 E8 03 00 00"
+        << QStringList{"MALFORMED (run flag 0x02 is neither 0 nor 1): running, SIN, 1000 Hz"};
+    QTest::newRow("gap inside the data ends the frame; next lead decoded")
+        << "00 +200 01 04 E8 +150 00 +200 00 04 E8 03 00 00"
+        << QStringList{"MALFORMED: incomplete frame: 3 of 6 data bytes", "stopped, SQR, 1000 Hz"};
+    QTest::newRow("lead byte left alone too long")
+        << "00 +1600 00 +200 00 04 E8 03 00 00"
+        << QStringList{"MALFORMED: incomplete frame: 0 of 6 data bytes", "stopped, SQR, 1000 Hz"};
+    QTest::newRow("stream ends inside a frame")
+        << "00 +200 01 04 E8 END" << QStringList{"MALFORMED: incomplete frame: 3 of 6 data bytes"};
+    QTest::newRow("stream ends between frames")
+        << "00 +200 01 04 E8 03 00 00 END" << QStringList{"running, SQR, 1000 Hz"};
+}
+
+void TestFrameDecoder::decodes() {
+    QFETCH(QString, stream);
+    QFETCH(QStringList, lines);
+    QCOMPARE(run(stream), lines);
+}
+
+void TestFrameDecoder::quietLineEndsAStaleFrame() {
+    vgen::FrameDecoder decoder;
+    const vgen::Clock::time_point t0{};
+    decoder.feed(0x00, t0);
+    QVERIFY(!decoder.idle(t0 + 1500ms));
+    const auto stale = decoder.idle(t0 + 1501ms);
+    QVERIFY(stale);
+    QCOMPARE(stale->kind, vgen::Report::Kind::Incomplete);
+    QVERIFY(!decoder.inFrame());
+
+    decoder.feed(0x00, t0 + 2s);
+    decoder.feed(0x01, t0 + 2s + 200ms);
+    QVERIFY(!decoder.idle(t0 + 2s + 300ms));
+    const auto cut = decoder.idle(t0 + 2s + 301ms);
+    QVERIFY(cut);
+    QCOMPARE(cut->data, std::vector<std::uint8_t>{0x01});
+}
+
+QTEST_APPLESS_MAIN(TestFrameDecoder)
+#include "tst_framedecoder.moc"

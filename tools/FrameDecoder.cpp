@@ -1,0 +1,137 @@
+#include "FrameDecoder.h"
+
+#include <cstdio>
+
+namespace vgen {
+
+namespace {
+
+constexpr const char* kWaveNames[] = {"SIN",   "TRI",   "SAW",   "RSAW",  "SQR",
+                                      "USER1", "USER2", "USER3", "USER4", "USER5"};
+
+std::string hex(std::uint8_t b) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", b);
+    return buf;
+}
+
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+std::string msText(Clock::duration d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f ms", ms(d));
+    return buf;
+}
+
+} // namespace
+
+const char* waveName(std::uint8_t wave) {
+    return wave <= FrameDecoder::kMaxWave ? kWaveNames[wave] : nullptr;
+}
+
+std::vector<Report> FrameDecoder::feed(std::uint8_t byte, Clock::time_point t) {
+    std::vector<Report> out;
+    if (auto stale = expire(t))
+        out.push_back(*stale);
+
+    if (m_count < 0) {
+        if (byte == kLead) {
+            m_count = 0;
+            m_lead = t;
+        } else {
+            Report r;
+            r.kind = Report::Kind::StrayByte;
+            r.data = {byte};
+            r.at = t;
+            r.problems.push_back("byte " + hex(byte) + " where the lead byte 0x00 belongs");
+            out.push_back(r);
+        }
+        return out;
+    }
+
+    if (m_count == 0)
+        m_first = t;
+    m_data[m_count++] = byte;
+    m_last = t;
+    if (m_count == 6) {
+        out.push_back(decode());
+        m_count = -1;
+    }
+    return out;
+}
+
+std::optional<Report> FrameDecoder::idle(Clock::time_point now) {
+    return expire(now);
+}
+
+std::optional<Report> FrameDecoder::finish() {
+    if (m_count < 0)
+        return std::nullopt;
+    Report r = incomplete();
+    m_count = -1;
+    return r;
+}
+
+std::optional<Report> FrameDecoder::expire(Clock::time_point now) {
+    const bool stale =
+        (m_count == 0 && now - m_lead > kMaxPause) || (m_count > 0 && now - m_last > kMaxGap);
+    if (!stale)
+        return std::nullopt;
+    Report r = incomplete();
+    m_count = -1;
+    return r;
+}
+
+Report FrameDecoder::incomplete() const {
+    Report r;
+    r.kind = Report::Kind::Incomplete;
+    r.data.assign(m_data, m_data + m_count);
+    r.at = m_count > 0 ? m_last : m_lead;
+    if (m_count > 0)
+        r.pause = m_first - m_lead;
+    r.problems.push_back("incomplete frame: " + std::to_string(m_count) + " of 6 data bytes");
+    return r;
+}
+
+Report FrameDecoder::decode() const {
+    Report r;
+    r.start = m_data[0];
+    r.wave = m_data[1];
+    r.freq = static_cast<std::uint32_t>(m_data[2]) | static_cast<std::uint32_t>(m_data[3]) << 8 |
+             static_cast<std::uint32_t>(m_data[4]) << 16 |
+             static_cast<std::uint32_t>(m_data[5]) << 24;
+    r.data.assign(m_data, m_data + 6);
+    r.pause = m_first - m_lead;
+    r.at = m_last;
+    if (r.pause < kMinPause)
+        r.problems.push_back("pause " + msText(r.pause) + ", needs at least 200 ms");
+    if (r.start > 1)
+        r.problems.push_back("run flag " + hex(r.start) + " is neither 0 nor 1");
+    if (r.wave > kMaxWave)
+        r.problems.push_back("waveform " + std::to_string(r.wave) + " beyond 9");
+    if (r.freq < kMinFreq || r.freq > kMaxFreq)
+        r.problems.push_back("frequency " + std::to_string(r.freq) + " Hz outside 1..300000");
+    return r;
+}
+
+std::string describe(const Report& r) {
+    std::string s;
+    if (r.kind == Report::Kind::Frame) {
+        s = r.start == 0 ? "stopped" : "running";
+        const char* name = waveName(r.wave);
+        s += ", ";
+        s += name ? name : "waveform " + std::to_string(r.wave);
+        s += ", " + std::to_string(r.freq) + " Hz";
+    }
+    if (!r.problems.empty()) {
+        std::string what;
+        for (const std::string& p : r.problems)
+            what += (what.empty() ? "" : "; ") + p;
+        s = s.empty() ? "MALFORMED: " + what : "MALFORMED (" + what + "): " + s;
+    }
+    return s;
+}
+
+} // namespace vgen

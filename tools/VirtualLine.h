@@ -1,0 +1,67 @@
+#pragma once
+
+#include "FrameDecoder.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vgen {
+
+// A serial line that ends in the virtual generator: a pseudo-terminal whose near end (path()) the
+// panel opens like any port, while a reader thread takes every byte off the far end with the time
+// it arrived and runs it through a FrameDecoder.
+class VirtualLine {
+public:
+    struct Byte {
+        std::uint8_t value;
+        Clock::time_point at;
+    };
+    // Called on the reader thread for each report as it is made.
+    using ReportHandler = std::function<void(const Report&)>;
+
+    // Throws std::system_error when no pseudo-terminal can be had.
+    explicit VirtualLine(ReportHandler onReport = {});
+    ~VirtualLine();
+    VirtualLine(const VirtualLine&) = delete;
+    VirtualLine& operator=(const VirtualLine&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+    std::vector<Byte> bytes() const;
+    std::vector<Report> reports() const;
+    // Forgets what has arrived so far (the decoder's state included).
+    void clear();
+
+    // Stops or resumes taking bytes off the line; while stopped, the line fills up.
+    void setReading(bool on);
+    // Stops reading and writes `filler` into the near end until the line takes no more, so that
+    // the next writer there blocks; returns how many bytes that took.
+    std::size_t jam(std::uint8_t filler);
+    // Closes the far end: writes at the near end fail from now on.
+    void hangUp();
+
+    // Stops reading for good and reports a frame left unfinished (end of the stream).
+    void finish();
+
+private:
+    void run();
+    void stopReader();
+
+    std::string m_path;
+    int m_master = -1;
+    int m_slave = -1;
+    ReportHandler m_onReport;
+    mutable std::mutex m_mutex;
+    FrameDecoder m_decoder;
+    std::vector<Byte> m_bytes;
+    std::vector<Report> m_reports;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_reading{true};
+    std::thread m_reader;
+};
+
+} // namespace vgen
