@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QSerialPort>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <stdexcept>
+
+namespace platform {
+
+// Failures of the serial component. The message is UTF-8; message() gives it back as a QString.
+class EComPort : public std::runtime_error {
+public:
+    explicit EComPort(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+// A serial port driven the way the panel needs it: 14400 baud, 8 data bits, no parity, one stop
+// bit, and blocking writes with a time-out of 100 ms a byte plus 1000 ms.
+class TBComPort {
+public:
+    TBComPort();
+    ~TBComPort();
+    TBComPort(const TBComPort&) = delete;
+    TBComPort& operator=(const TBComPort&) = delete;
+
+    // A short name (ttyUSB0, looked up in /dev) or a full path.
+    QString Port() const { return m_name; }
+    void SetPort(const QString& name) { m_name = name; }
+
+    // Opens the named port with the line settings; true, or throws EComPort naming the cause.
+    bool Open();
+    // True once the port is closed (also when it was not open).
+    bool Close();
+    bool Connected() const;
+
+    // Writes count bytes; returns how many went out before the time-out. Throws EComPort when the
+    // system refuses the write or the port is not open.
+    int Write(const void* buffer, int count);
+
+    // The path a port name stands for.
+    static QString systemLocation(const QString& name);
+
+    static constexpr qint32 kBaudRate = 14400;
+    static constexpr qint64 kBufSize = 2048;
+    static constexpr int kWriteMsPerByte = 100;
+    static constexpr int kWriteMsConstant = 1000;
+
+private:
+    QString m_name = QStringLiteral("COM1");
+    QSerialPort m_port;
+};
+
+// The texts of EComPort.
+namespace comport {
+inline const QString notFound = QStringLiteral("Попытка открыть несуществующий COM-порт");
+inline const QString busy = QStringLiteral("Порт занят другой программой");
+inline const QString setupFailed = QStringLiteral("Ошибка функции SetupComm");
+inline const QString stateFailed = QStringLiteral("Ошибка функции SetCommState");
+inline const QString writeFailed = QStringLiteral("Ошибка записи в порт");
+inline const QString listFailed = QStringLiteral("Ошибка обращения к системному реестру");
+
+// Linux reports a port the user may not open with the same error as a busy one; this names the
+// port and, when known, the group that owns it.
+QString noPermission(const QString& location, const QString& group);
+} // namespace comport
+
+// The message for a failed open. `mayReadWrite` says whether the user has read and write access
+// to the device node; `group` is the node's group.
+QString openErrorText(QSerialPort::SerialPortError error, const QString& location,
+                      bool mayReadWrite, const QString& group);
+
+// The system's serial ports by name, sorted in case-insensitive text order (COM10 before COM2).
+// Throws EComPort(comport::listFailed) when the names cannot be read.
+QStringList listSerialPorts();
+
+// Where listSerialPorts() takes the names from; tests replace it. An empty source means the
+// system's list.
+using PortNameSource = std::function<QStringList()>;
+PortNameSource setPortNameSource(PortNameSource source);
+
+} // namespace platform

@@ -1,0 +1,226 @@
+#include "SerialPort.h"
+#include "VirtualLine.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using platform::EComPort;
+using platform::TBComPort;
+using platform::comport::busy;
+using platform::comport::notFound;
+using platform::comport::setupFailed;
+using platform::comport::writeFailed;
+
+class TestSerialPort : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensWithLineSettings();
+    void acceptsShortNamesAndPaths();
+    void writesBytesInOrder();
+    void openErrors_data();
+    void openErrors();
+    void portHeldByAnotherOpener();
+    void permissionIsNotBusy_data();
+    void permissionIsNotBusy();
+    void writeFailsAfterHangUp();
+    void writeGivesUpWhenTheLineIsFull();
+    void listsPortsCaseInsensitively();
+};
+
+namespace {
+
+// The line settings as the kernel holds them (termios2 carries a non-standard rate).
+struct LineSettings {
+    unsigned speed = 0;
+    unsigned cflag = 0;
+};
+
+LineSettings lineSettings(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    termios2 tio{};
+    LineSettings s;
+    if (fd >= 0 && ::ioctl(fd, TCGETS2, &tio) == 0)
+        s = {tio.c_ospeed, tio.c_cflag};
+    if (fd >= 0)
+        ::close(fd);
+    return s;
+}
+
+QString openError(TBComPort& port) {
+    try {
+        port.Open();
+    } catch (const EComPort& e) {
+        return e.message();
+    }
+    return QStringLiteral("(opened)");
+}
+
+} // namespace
+
+void TestSerialPort::opensWithLineSettings() {
+    vgen::VirtualLine line;
+    TBComPort port;
+    port.SetPort(QString::fromStdString(line.path()));
+    QVERIFY(port.Open());
+    QVERIFY(port.Connected());
+    const LineSettings s = lineSettings(line.path());
+    QCOMPARE(s.speed, 14400u);
+    QCOMPARE(s.cflag & CSIZE, unsigned(CS8));
+    QCOMPARE(s.cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    QVERIFY(port.Close());
+    QVERIFY(!port.Connected());
+    QVERIFY(port.Close());
+}
+
+void TestSerialPort::acceptsShortNamesAndPaths() {
+    QCOMPARE(TBComPort::systemLocation("ttyUSB0"), QString("/dev/ttyUSB0"));
+    QCOMPARE(TBComPort::systemLocation("/dev/pts/7"), QString("/dev/pts/7"));
+    QCOMPARE(TBComPort::systemLocation("./ttyLocal"), QString("./ttyLocal"));
+
+    vgen::VirtualLine line;
+    const QString path = QString::fromStdString(line.path());
+    QVERIFY(path.startsWith("/dev/"));
+    TBComPort port;
+    port.SetPort(path.mid(5)); // "pts/N", the way short names are typed
+    QVERIFY(port.Open());
+}
+
+void TestSerialPort::writesBytesInOrder() {
+    vgen::VirtualLine line;
+    TBComPort port;
+    port.SetPort(QString::fromStdString(line.path()));
+    port.Open();
+    const quint8 data[] = {0x00, 0x0D, 0x0A, 0xFF, 0x11, 0x13};
+    QCOMPARE(port.Write(data, 3), 3);
+    QCOMPARE(port.Write(data + 3, 3), 3);
+    QTRY_COMPARE(line.bytes().size(), std::size_t(6));
+    const auto got = line.bytes();
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(got[i].value, data[i]);
+}
+
+void TestSerialPort::openErrors_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+
+    static QTemporaryDir dir;
+    QFile plain(dir.filePath("not-a-terminal"));
+    plain.open(QIODevice::WriteOnly);
+
+    QTest::newRow("path that does not exist") << dir.filePath("ttyNone") << notFound;
+    QTest::newRow("short name that does not exist") << "ttyDDSnone" << notFound;
+    QTest::newRow("layout text of the port box") << "cbPort" << notFound;
+    QTest::newRow("empty name") << "" << notFound;
+    QTest::newRow("a directory") << dir.path() << notFound;
+    QTest::newRow("a file that is no serial line") << plain.fileName() << setupFailed;
+}
+
+void TestSerialPort::openErrors() {
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    TBComPort port;
+    port.SetPort(name);
+    QCOMPARE(openError(port), message);
+    QVERIFY(!port.Connected());
+}
+
+void TestSerialPort::portHeldByAnotherOpener() {
+    vgen::VirtualLine line;
+    TBComPort first, second;
+    first.SetPort(QString::fromStdString(line.path()));
+    second.SetPort(first.Port());
+    QVERIFY(first.Open());
+    QCOMPARE(openError(second), busy);
+    QVERIFY(!second.Connected());
+    first.Close();
+    QVERIFY(second.Open());
+}
+
+void TestSerialPort::permissionIsNotBusy_data() {
+    QTest::addColumn<bool>("mayReadWrite");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("user may open it: held elsewhere") << true << "dialout" << busy;
+    QTest::newRow("user may not open it: names port and group")
+        << false << "dialout"
+        << "Нет прав на чтение и запись порта /dev/ttyUSB0: пользователь не входит в группу "
+           "dialout";
+    QTest::newRow("group unknown") << false << ""
+                                   << "Нет прав на чтение и запись порта /dev/ttyUSB0";
+}
+
+void TestSerialPort::permissionIsNotBusy() {
+    QFETCH(bool, mayReadWrite);
+    QFETCH(QString, group);
+    QFETCH(QString, message);
+    QCOMPARE(
+        platform::openErrorText(QSerialPort::PermissionError, "/dev/ttyUSB0", mayReadWrite, group),
+        message);
+}
+
+void TestSerialPort::writeFailsAfterHangUp() {
+    vgen::VirtualLine line;
+    TBComPort port;
+    port.SetPort(QString::fromStdString(line.path()));
+    port.Open();
+    line.hangUp();
+    const quint8 b = 0;
+    QVERIFY_THROWS_EXCEPTION(EComPort, port.Write(&b, 1));
+    try {
+        port.Write(&b, 1);
+    } catch (const EComPort& e) {
+        QCOMPARE(e.message(), writeFailed);
+    }
+    port.Close();
+    QVERIFY_THROWS_EXCEPTION(EComPort, port.Write(&b, 1));
+}
+
+void TestSerialPort::writeGivesUpWhenTheLineIsFull() {
+    vgen::VirtualLine line;
+    TBComPort port;
+    port.SetPort(QString::fromStdString(line.path()));
+    port.Open();
+    QVERIFY(line.jam(0xAA) > 0);
+
+    const quint8 data[] = {0x01, 0x02};
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(port.Write(data, 2), 0);
+    // The time-out is 100 ms a byte plus 1000 ms; it must not give up before that.
+    QVERIFY2(clock.elapsed() >= 1200, qPrintable(QString::number(clock.elapsed())));
+
+    // Nothing of the abandoned write goes out later.
+    line.setReading(true);
+    QTest::qWait(200);
+    for (const auto& b : line.bytes())
+        QCOMPARE(b.value, quint8(0xAA));
+}
+
+void TestSerialPort::listsPortsCaseInsensitively() {
+    const auto old = platform::setPortNameSource([] {
+        return QStringList{"ttyUSB1", "COM2", "com10", "COM1", "ttyACM0"};
+    });
+    QCOMPARE(platform::listSerialPorts(),
+             (QStringList{"COM1", "com10", "COM2", "ttyACM0", "ttyUSB1"}));
+
+    platform::setPortNameSource(
+        []() -> QStringList { throw EComPort(platform::comport::listFailed); });
+    QVERIFY_THROWS_EXCEPTION(EComPort, platform::listSerialPorts());
+    platform::setPortNameSource(old);
+
+    const QStringList system = platform::listSerialPorts();
+    for (qsizetype i = 1; i < system.size(); ++i)
+        QVERIFY(QString::compare(system[i - 1], system[i], Qt::CaseInsensitive) <= 0);
+}
+
+QTEST_GUILESS_MAIN(TestSerialPort)
+#include "tst_serialport.moc"
