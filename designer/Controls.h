@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Canvas.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QWidget>
+
+namespace tabulor {
+
+// The drawing raster on screen (Image1): shows its canvas and reports the mouse to the form with
+// the buttons held at the time, as the form's handlers expect. Painting goes to the canvas, then
+// flush() repaints just the area it touched.
+class RasterView : public QWidget {
+    Q_OBJECT
+public:
+    explicit RasterView(QSize size, QWidget* parent = nullptr);
+
+    platform::Canvas& canvas() { return m_canvas; }
+    const platform::Canvas& canvas() const { return m_canvas; }
+    void flush();
+
+    QSize sizeHint() const override { return m_canvas.image().size(); }
+
+signals:
+    void mouseDown(QObject* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x, int y);
+    void mouseMove(QObject* sender, Qt::MouseButtons shift, int x, int y);
+    void mouseUp(QObject* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x, int y);
+    void mouseLeave(QObject* sender);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    platform::Canvas m_canvas;
+};
+
+// The output memo (Memo1): reports a double-click after the editor's own handling of it, so a
+// handler that selects text has the last word over the word selection.
+class OutputMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+signals:
+    void dblClick(QObject* sender);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// A label that reports double-clicks (Label4).
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void dblClick(QObject* sender);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+} // namespace tabulor

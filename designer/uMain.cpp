@@ -1,0 +1,311 @@
+#include "uMain.h"
+
+#include "Controls.h"
+#include "Extraction.h"
+#include "Maker.h"
+#include "Presets.h"
+#include "ZelkLib.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGraphicsLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QValueAxis>
+
+namespace tabulor {
+
+using platform::TColor;
+
+namespace {
+
+constexpr QSize kClientSize(929, 380);
+constexpr QSize kRasterSize(256, 256);
+
+// The layout's fonts are given by pixel height (-12, -17), so they keep their size on any screen.
+QFont layoutFont(int pixelHeight) {
+    QFont f = QApplication::font();
+    if (QFontDatabase::families().contains(QStringLiteral("Segoe UI")))
+        f.setFamily(QStringLiteral("Segoe UI"));
+    f.setPixelSize(pixelHeight);
+    return f;
+}
+
+template <typename W> W* place(W* w, int left, int top, int width, int height) {
+    w->setGeometry(left, top, width, height);
+    return w;
+}
+
+// Labels size themselves to their text: the widths of the layout are those of its own font, and a
+// wider fallback font must not cut the text short.
+template <typename L> L* placeLabel(L* l, int left, int top, int width, int height) {
+    const QSize text = l->sizeHint();
+    l->setGeometry(left, top, qMax(width, text.width()), qMax(height, text.height()));
+    return l;
+}
+
+// A new caption resizes its label, as a longer read-out must stay readable.
+void setCaption(QLabel* l, const QString& caption) {
+    l->setText(caption);
+    l->resize(l->sizeHint());
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Draw Free Wave Form for Atmega8 DDS Progect | ") +
+                   makerWebAddress());
+    // A fixed single border with only the system menu and the close button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(kClientSize);
+    setFont(layoutFont(12));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, platform::toQColor(platform::clBtnFace, pal));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    createControls();
+    FormCreate(this);
+}
+
+void TForm1::createControls() {
+    Label1 = placeLabel(new QLabel(QStringLiteral("LMB - Draw Line;   RMB - Erise Line"), this), 9,
+                        9, 184, 15);
+    Label2 = placeLabel(new QLabel(QStringLiteral("Output Curve"), this), 268, 9, 72, 15);
+    Label3 = placeLabel(
+        new QLabel(QStringLiteral("Output Data - Copy it into your code (256 byte array)"), this),
+        528, 9, 278, 15);
+
+    Image1 = place(new RasterView(kRasterSize, this), 8, 31, 256, 256);
+    connect(Image1, &RasterView::mouseDown, this, &TForm1::Image1MouseDown);
+    connect(Image1, &RasterView::mouseMove, this, &TForm1::Image1MouseMove);
+    connect(Image1, &RasterView::mouseUp, this, &TForm1::Image1MouseUp);
+    connect(Image1, &RasterView::mouseLeave, this, &TForm1::Image1MouseLeave);
+
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setMargins(QMargins());
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
+    chart->setDropShadowEnabled(false);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    Series1 = new QLineSeries(chart);
+    chart->addSeries(Series1);
+    // After addSeries: the theme sets the series' pen when the series joins the chart.
+    QPen pen = Series1->pen();
+    pen.setWidth(2);
+    Series1->setPen(pen);
+    fAxisX = new QValueAxis(chart);
+    fAxisX->setRange(0, kRasterSize.width() - 1);
+    auto* axisY = new QValueAxis(chart);
+    // Fixed, so the curve's height on screen is its value, whatever the table holds.
+    axisY->setRange(0, kRasterSize.height());
+    for (QValueAxis* axis : {fAxisX, axisY}) {
+        axis->setLabelsVisible(false);
+        axis->setGridLineVisible(false);
+        axis->setMinorGridLineVisible(false);
+        axis->setLineVisible(false);
+        axis->setVisible(false);
+    }
+    chart->addAxis(fAxisX, Qt::AlignBottom);
+    chart->addAxis(axisY, Qt::AlignLeft);
+    Series1->attachAxis(fAxisX);
+    Series1->attachAxis(axisY);
+    Chart1 = place(new QChartView(chart, this), 268, 31, 256, 256);
+    Chart1->setRenderHint(QPainter::Antialiasing);
+    Chart1->setRubberBand(QChartView::NoRubberBand);
+    Chart1->setInteractive(false);
+    Chart1->setFrameShape(QFrame::Box);
+
+    Memo1 = place(new OutputMemo(this), 528, 30, 398, 287);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->viewport()->setCursor(Qt::PointingHandCursor);
+    connect(Memo1, &OutputMemo::dblClick, this, &TForm1::Memo1DblClick);
+
+    lbX = placeLabel(new QLabel(QStringLiteral("X"), this), 8, 296, 7, 15);
+    lbY = placeLabel(new QLabel(QStringLiteral("Y"), this), 57, 296, 7, 15);
+
+    btnClear = place(new QPushButton(QStringLiteral("Clear"), this), 192, 293, 72, 25);
+    connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(btnClear); });
+    cbAuto = place(new QCheckBox(QStringLiteral("Auto Process"), this), 304, 294, 121, 21);
+    cbAuto->setChecked(true);
+    btnConvert = place(new QPushButton(QStringLiteral("Process"), this), 448, 292, 75, 25);
+    connect(btnConvert, &QPushButton::clicked, this, [this] { btnConvertClick(btnConvert); });
+
+    Label4 = placeLabel(new ClickLabel(QStringLiteral("Double Click to select all"), this), 530,
+                        319, 129, 15);
+    connect(Label4, &ClickLabel::dblClick, this, &TForm1::Memo1DblClick);
+
+    GroupBox1 = place(new QGroupBox(QStringLiteral(" Presets "), this), 9, 321, 400, 55);
+    struct PresetButton {
+        QPushButton*& button;
+        const char* caption;
+        int left;
+        int width;
+        void (TForm1::*handler)(QObject*);
+    };
+    const PresetButton presets[] = {
+        {btnSIN, "SIN", 10, 55, &TForm1::btnSINClick},
+        {btnTRIANGLE, "TRIANGLE", 73, 72, &TForm1::btnTRIANGLEClick},
+        {btnSAW, "SAW", 153, 40, &TForm1::btnSAWClick},
+        {btnREVSAW, "REV SAV", 201, 56, &TForm1::btnREVSAWClick},
+        {btnSQR, "SQR", 265, 56, &TForm1::btnSQRClick},
+        {btnECG, "ECG", 329, 56, &TForm1::btnECGClick},
+    };
+    for (const PresetButton& b : presets) {
+        QPushButton* button = place(new QPushButton(QString::fromLatin1(b.caption), GroupBox1),
+                                    b.left, 17, b.width, 31);
+        b.button = button;
+        connect(button, &QPushButton::clicked, this,
+                [this, button, handler = b.handler] { (this->*handler)(button); });
+    }
+
+    Button7 = place(new QPushButton(makerWebAddress(), this), 530, 348, 390, 27);
+    Button7->setFont(layoutFont(17));
+    connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(Button7); });
+
+    // The layout's names, so that a control can be found by the name its handlers carry.
+    const std::pair<QObject*, const char*> names[] = {
+        {Label1, "Label1"},   {Label2, "Label2"},
+        {Label3, "Label3"},   {Image1, "Image1"},
+        {Chart1, "Chart1"},   {Series1, "Series1"},
+        {Memo1, "Memo1"},     {lbX, "lbX"},
+        {lbY, "lbY"},         {btnClear, "btnClear"},
+        {cbAuto, "cbAuto"},   {btnConvert, "btnConvert"},
+        {Label4, "Label4"},   {GroupBox1, "GroupBox1"},
+        {btnSIN, "btnSIN"},   {btnTRIANGLE, "btnTRIANGLE"},
+        {btnSAW, "btnSAW"},   {btnREVSAW, "btnREVSAW"},
+        {btnSQR, "btnSQR"},   {btnECG, "btnECG"},
+        {Button7, "Button7"},
+    };
+    for (const auto& [object, name] : names)
+        object->setObjectName(QString::fromLatin1(name));
+}
+
+void TForm1::FormCreate(QObject*) {
+    fPenColor = platform::clYellow;
+    fBrushColor = platform::clBlack;
+    platform::Canvas& c = Image1->canvas();
+    c.setPalette(palette());
+    c.setBrushColor(fBrushColor);
+    c.setPenColor(fPenColor);
+    c.fillRect(c.clipRect());
+    Image1->flush();
+}
+
+void TForm1::process() {
+    const std::vector<Entry> entries = scanColumns(Image1->canvas(), fPenColor, fBrushColor);
+    Image1->flush();
+
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(entries.size()));
+    for (const Entry& e : entries)
+        points.append(QPointF(static_cast<qreal>(points.size()), e.chartY));
+    // A third colour on the raster can give more points than columns; the X axis follows them.
+    fAxisX->setRange(0, qMax<qsizetype>(points.size() - 1, 1));
+    // One replace, one repaint, instead of a repaint per point.
+    Series1->replace(points);
+
+    Memo1->setPlainText(buildLines(entries).join(u'\n'));
+}
+
+void TForm1::preset(int preset_code) {
+    if (preset_code < 0 || preset_code >= kPresetCount)
+        return;
+    platform::Canvas& c = Image1->canvas();
+    c.fillRect(c.clipRect());
+    const PresetTable& rows = presetTable(preset_code);
+    for (int x = 0; x < Image1->canvas().width() && x < static_cast<int>(rows.size()); ++x)
+        c.setPixel(x, rows[static_cast<size_t>(x)], fPenColor);
+    Image1->flush();
+    process();
+}
+
+void TForm1::Image1MouseDown(QObject*, Qt::MouseButton, Qt::MouseButtons shift, int x, int y) {
+    platform::Canvas& c = Image1->canvas();
+    // The buttons held decide, not the one that went down: with both held the left one wins.
+    if (shift & Qt::LeftButton) {
+        c.setPenColor(fPenColor);
+        c.setPenWidth(2);
+    } else if (shift & Qt::RightButton) {
+        c.setPenColor(fBrushColor);
+        c.setPenWidth(10);
+    } else {
+        return;
+    }
+    Drawing = true;
+    c.moveTo(x, y);
+}
+
+void TForm1::Image1MouseMove(QObject*, Qt::MouseButtons, int x, int y) {
+    platform::Canvas& c = Image1->canvas();
+    if (Drawing && (c.penColor() == fPenColor || c.penColor() == fBrushColor)) {
+        c.lineTo(x, y);
+        Image1->flush();
+    }
+    setCaption(lbX, QStringLiteral("X= ") + QString::number(x));
+    setCaption(lbY, QStringLiteral("Y= ") + QString::number(Image1->height() - y - 1));
+}
+
+void TForm1::Image1MouseUp(QObject*, Qt::MouseButton, Qt::MouseButtons, int, int) {
+    Drawing = false;
+    if (cbAuto->isChecked())
+        process();
+}
+
+void TForm1::Image1MouseLeave(QObject*) {
+    setCaption(lbX, QStringLiteral("X"));
+    setCaption(lbY, QStringLiteral("Y"));
+}
+
+void TForm1::btnClearClick(QObject*) {
+    platform::Canvas& c = Image1->canvas();
+    c.fillRect(c.clipRect());
+    Image1->flush();
+    process();
+}
+
+void TForm1::btnConvertClick(QObject*) {
+    process();
+}
+
+void TForm1::btnSINClick(QObject*) {
+    preset(SIN);
+}
+
+void TForm1::btnTRIANGLEClick(QObject*) {
+    preset(TRIANGLE);
+}
+
+void TForm1::btnSAWClick(QObject*) {
+    preset(SAW);
+}
+
+void TForm1::btnREVSAWClick(QObject*) {
+    preset(REVSAW);
+}
+
+void TForm1::btnSQRClick(QObject*) {
+    preset(SQR);
+}
+
+void TForm1::btnECGClick(QObject*) {
+    preset(ECG);
+}
+
+void TForm1::Memo1DblClick(QObject*) {
+    Memo1->selectAll();
+}
+
+void TForm1::Button7Click(QObject*) {
+    OpenLink(donationAddress());
+}
+
+} // namespace tabulor

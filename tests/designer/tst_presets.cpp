@@ -1,0 +1,151 @@
+#include "Controls.h"
+#include "Presets.h"
+#include "uMain.h"
+
+#include <QGroupBox>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTest>
+
+using tabulor::TForm1;
+
+namespace {
+
+QList<int> memoValues(const TForm1& form) {
+    QList<int> values;
+    const QString text = form.Memo1->toPlainText();
+    for (const QString& s :
+         text.split(QRegularExpression(QStringLiteral("[,\n]")), Qt::SkipEmptyParts))
+        values << s.toInt();
+    return values;
+}
+
+QPushButton* presetButton(const TForm1& form, const QString& caption) {
+    for (QPushButton* b : form.GroupBox1->findChildren<QPushButton*>())
+        if (b->text() == caption)
+            return b;
+    return nullptr;
+}
+
+QString repeatedLine(const QString& entry) {
+    return (entry + u',').repeated(16);
+}
+
+} // namespace
+
+class TestPresets : public QObject {
+    Q_OBJECT
+private slots:
+    void preset_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<QString>("lastLine");
+        // (column, emitted value) pairs worth pinning down.
+        QTest::addColumn<QList<QPoint>>("spots");
+
+        QTest::newRow("SIN, floored in double precision")
+            << QStringLiteral("SIN")
+            << QStringLiteral("127,124,121,118,115,112,109,106,103,99,96,93,90,87,84,81,")
+            << QStringLiteral("176,174,171,168,165,162,159,156,152,149,146,143,140,137,134,131")
+            << QList<QPoint>{{0, 127}, {64, 0}, {128, 127}, {192, 255}};
+        QTest::newRow("TRIANGLE falls by 2 then rises")
+            << QStringLiteral("TRIANGLE")
+            << QStringLiteral("255,253,251,249,247,245,243,241,239,237,235,233,231,229,227,225,")
+            << QStringLiteral("224,226,228,230,232,234,236,238,240,242,244,246,248,250,252,254")
+            << QList<QPoint>{{127, 1}, {128, 0}, {255, 254}};
+        QTest::newRow("SAW falls from 255 to 0")
+            << QStringLiteral("SAW")
+            << QStringLiteral("255,254,253,252,251,250,249,248,247,246,245,244,243,242,241,240,")
+            << QStringLiteral("15,14,13,12,11,10,9,8,7,6,5,4,3,2,1,0") << QList<QPoint>{{100, 155}};
+        QTest::newRow("REV SAV rises from 0 to 255")
+            << QStringLiteral("REV SAV") << QStringLiteral("0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,")
+            << QStringLiteral("240,241,242,243,244,245,246,247,248,249,250,251,252,253,254,255")
+            << QList<QPoint>{{100, 100}};
+        QTest::newRow("SQR high then low")
+            << QStringLiteral("SQR") << repeatedLine(QStringLiteral("255"))
+            << QStringLiteral("0,").repeated(15) + u'0' << QList<QPoint>{{127, 255}, {128, 0}};
+        QTest::newRow("ECG spike down at 50, up at 60")
+            << QStringLiteral("ECG")
+            << QStringLiteral("182,181,180,180,181,182,182,182,182,183,184,186,187,188,188,188,")
+            << QStringLiteral("191,191,191,191,191,191,190,190,190,189,188,187,186,184,183,182")
+            << QList<QPoint>{{50, 0}, {60, 255}, {49, 17}, {61, 254}, {122, 128}};
+    }
+
+    void preset() {
+        QFETCH(QString, button);
+        QFETCH(QString, firstLine);
+        QFETCH(QString, lastLine);
+        QFETCH(QList<QPoint>, spots);
+
+        TForm1 form;
+        QPushButton* b = presetButton(form, button);
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+
+        const QStringList lines = form.Memo1->toPlainText().split(u'\n');
+        QCOMPARE(lines.size(), 16);
+        QCOMPARE(lines.first(), firstLine);
+        QCOMPARE(lines.last(), lastLine);
+        for (const QString& line : lines.mid(0, 15))
+            QVERIFY2(line.endsWith(u',') && line.count(u',') == 16, qPrintable(line));
+        const QList<int> values = memoValues(form);
+        QCOMPARE(values.size(), 256);
+        for (const QPoint& s : spots)
+            QCOMPARE(values[s.x()], s.y());
+
+        // The chart shows the same table, one point per column at value + 1.
+        const QList<QPointF> points = form.Series1->points();
+        QCOMPARE(points.size(), 256);
+        for (int x = 0; x < 256; ++x)
+            QCOMPARE(points[x], QPointF(x, values[x] + 1));
+    }
+
+    void sqrLines() {
+        TForm1 form;
+        form.preset(tabulor::SQR);
+        QStringList expected(8, repeatedLine(QStringLiteral("255")));
+        expected += QStringList(7, repeatedLine(QStringLiteral("0")));
+        expected << QStringLiteral("0,").repeated(15) + u'0';
+        QCOMPARE(form.Memo1->toPlainText().split(u'\n'), expected);
+    }
+
+    // Entries are raster rows, used unmirrored: each column holds exactly one pen pixel.
+    void presetPaintsOneRowPerColumn() {
+        TForm1 form;
+        form.preset(tabulor::ECG);
+        const platform::Canvas& c = form.Image1->canvas();
+        QCOMPARE(c.pixel(50, 255), platform::clYellow);
+        QCOMPARE(c.pixel(60, 0), platform::clYellow);
+        const tabulor::PresetTable& ecg = tabulor::presetTable(tabulor::ECG);
+        for (int x = 0; x < 256; ++x)
+            for (int y = 0; y < 256; ++y)
+                QCOMPARE(c.pixel(x, y) == platform::clYellow, y == ecg[size_t(x)]);
+    }
+
+    void presetDiscardsDrawingAndRepeats() {
+        TForm1 form;
+        form.preset(tabulor::SAW);
+        const QString saw = form.Memo1->toPlainText();
+        form.preset(tabulor::SIN);
+        platform::Canvas& c = form.Image1->canvas();
+        c.setPenColor(platform::clYellow);
+        c.setPenWidth(10);
+        c.moveTo(0, 10);
+        c.lineTo(255, 10);
+        form.preset(tabulor::SAW);
+        QCOMPARE(form.Memo1->toPlainText(), saw);
+        form.preset(tabulor::SAW);
+        QCOMPARE(form.Memo1->toPlainText(), saw);
+    }
+
+    void sinTableRows() {
+        const tabulor::PresetTable& sin = tabulor::presetTable(tabulor::SIN);
+        const QList<int> first(sin.begin(), sin.begin() + 10);
+        QCOMPARE(first, (QList<int>{128, 131, 134, 137, 140, 143, 146, 149, 152, 156}));
+        QCOMPARE(int(sin[64]), 255); // 256 does not fit a byte row
+        QCOMPARE(int(sin[192]), 0);
+    }
+};
+
+QTEST_MAIN(TestPresets)
+#include "tst_presets.moc"

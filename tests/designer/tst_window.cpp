@@ -1,0 +1,421 @@
+#include "Controls.h"
+#include "Presets.h"
+#include "ZelkLib.h"
+#include "uMain.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+using platform::Canvas;
+using platform::clBlack;
+using platform::clYellow;
+using tabulor::TForm1;
+
+Q_DECLARE_METATYPE(QList<Qt::MouseButton>)
+
+namespace {
+
+const QString kHost = QStringLiteral(DDSGEN_MAKER_HOST);
+
+QList<int> memoValues(const TForm1& form) {
+    QList<int> values;
+    const QString text = form.Memo1->toPlainText();
+    for (const QString& s :
+         text.split(QRegularExpression(QStringLiteral("[,\n]")), Qt::SkipEmptyParts))
+        values << s.toInt();
+    return values;
+}
+
+QString zerosText() {
+    QStringList lines(15, QStringLiteral("0,").repeated(16));
+    lines << QStringLiteral("0,").repeated(15) + u'0';
+    return lines.join(u'\n');
+}
+
+int pixelsOf(const Canvas& c, platform::TColor colour) {
+    int n = 0;
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            n += c.pixel(x, y) == colour;
+    return n;
+}
+
+QSet<platform::TColor> coloursOf(const Canvas& c) {
+    QSet<platform::TColor> s;
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            s.insert(c.pixel(x, y));
+    return s;
+}
+
+// Presses the buttons in order at the path's first point, moves along the rest with them held
+// (QTest sends the held buttons with each move) and releases them in reverse order.
+void stroke(QWidget* w, const QList<Qt::MouseButton>& buttons, const QList<QPoint>& path) {
+    for (Qt::MouseButton b : buttons)
+        QTest::mousePress(w, b, {}, path.first());
+    for (const QPoint& p : path.mid(1))
+        QTest::mouseMove(w, p);
+    for (auto b = buttons.rbegin(); b != buttons.rend(); ++b)
+        QTest::mouseRelease(w, *b, {}, path.last());
+}
+
+// A move with no button held, as the window system delivers it to a tracking widget.
+void hover(QWidget* w, QPoint p) {
+    QMouseEvent e(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void doubleClick(QWidget* w, QPoint p) {
+    QTest::mousePress(w, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, p);
+    QTest::mouseDClick(w, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, p);
+}
+
+QString textOf(QWidget* w) {
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    return {};
+}
+
+} // namespace
+
+// Catches what OpenLink hands to the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void layout_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Label1") << "Label1" << QRect(9, 9, 184, 15)
+                                << "LMB - Draw Line;   RMB - Erise Line";
+        QTest::newRow("Label2") << "Label2" << QRect(268, 9, 72, 15) << "Output Curve";
+        QTest::newRow("Label3") << "Label3" << QRect(528, 9, 278, 15)
+                                << "Output Data - Copy it into your code (256 byte array)";
+        QTest::newRow("Image1") << "Image1" << QRect(8, 31, 256, 256) << "";
+        QTest::newRow("Chart1") << "Chart1" << QRect(268, 31, 256, 256) << "";
+        QTest::newRow("Memo1") << "Memo1" << QRect(528, 30, 398, 287) << "";
+        QTest::newRow("lbX") << "lbX" << QRect(8, 296, 7, 15) << "X";
+        QTest::newRow("lbY") << "lbY" << QRect(57, 296, 7, 15) << "Y";
+        QTest::newRow("btnClear") << "btnClear" << QRect(192, 293, 72, 25) << "Clear";
+        QTest::newRow("cbAuto") << "cbAuto" << QRect(304, 294, 121, 21) << "Auto Process";
+        QTest::newRow("btnConvert") << "btnConvert" << QRect(448, 292, 75, 25) << "Process";
+        QTest::newRow("Label4") << "Label4" << QRect(530, 319, 129, 15)
+                                << "Double Click to select all";
+        QTest::newRow("GroupBox1") << "GroupBox1" << QRect(9, 321, 400, 55) << " Presets ";
+        QTest::newRow("btnSIN") << "btnSIN" << QRect(10, 17, 55, 31) << "SIN";
+        QTest::newRow("btnTRIANGLE") << "btnTRIANGLE" << QRect(73, 17, 72, 31) << "TRIANGLE";
+        QTest::newRow("btnSAW") << "btnSAW" << QRect(153, 17, 40, 31) << "SAW";
+        QTest::newRow("btnREVSAW") << "btnREVSAW" << QRect(201, 17, 56, 31) << "REV SAV";
+        QTest::newRow("btnSQR") << "btnSQR" << QRect(265, 17, 56, 31) << "SQR";
+        QTest::newRow("btnECG") << "btnECG" << QRect(329, 17, 56, 31) << "ECG";
+        QTest::newRow("Button7") << "Button7" << QRect(530, 348, 390, 27) << kHost;
+    }
+
+    void layout() {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        QFETCH(QString, text);
+        TForm1 form;
+        auto* w = form.findChild<QWidget*>(name);
+        QVERIFY(w);
+        QCOMPARE(textOf(w), text);
+        if (qobject_cast<QLabel*>(w)) {
+            // Labels size themselves to their text, from the layout's size up.
+            QCOMPARE(w->pos(), rect.topLeft());
+            QVERIFY(w->width() >= rect.width() && w->width() >= w->sizeHint().width());
+            QVERIFY(w->height() >= rect.height());
+        } else {
+            QCOMPARE(w->geometry(), rect);
+        }
+    }
+
+    void window() {
+        TForm1 form;
+        QCOMPARE(form.size(), QSize(929, 380));
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QCOMPARE(form.windowTitle(),
+                 QStringLiteral("Draw Free Wave Form for Atmega8 DDS Progect | ") + kHost);
+        QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form.windowFlags() & Qt::WindowSystemMenuHint);
+
+        const bool segoe = QFontDatabase::families().contains(QStringLiteral("Segoe UI"));
+        for (const QFont& f : {form.font(), form.Memo1->font(), form.Button7->font()}) {
+            if (segoe)
+                QCOMPARE(f.family(), QStringLiteral("Segoe UI"));
+            else
+                QCOMPARE(f.family(), QApplication::font().family());
+        }
+        QCOMPARE(form.font().pixelSize(), 12);
+        QCOMPARE(form.Button7->font().pixelSize(), 17);
+
+        QCOMPARE(form.Image1->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(form.Image1->testAttribute(Qt::WA_StaticContents));
+        QCOMPARE(form.Memo1->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(!form.Memo1->isReadOnly());
+        QVERIFY(form.cbAuto->isChecked());
+
+        // Start state: a black raster, and nothing processed yet.
+        QCOMPARE(coloursOf(form.Image1->canvas()), QSet<platform::TColor>{clBlack});
+        QVERIFY(form.Memo1->toPlainText().isEmpty());
+        QCOMPARE(form.Series1->count(), 0);
+        QCOMPARE(form.Series1->pen().width(), 2);
+    }
+
+    // Which buttons are held decides the pen: left draws, left wins over right, a click without
+    // a move draws nothing, the middle button draws nothing. A release always processes.
+    void strokeButtons_data() {
+        QTest::addColumn<QList<Qt::MouseButton>>("buttons");
+        QTest::addColumn<QList<QPoint>>("path");
+        QTest::addColumn<bool>("draws");
+        const QList<QPoint> path{{20, 200}, {120, 60}, {200, 60}};
+        using B = QList<Qt::MouseButton>;
+        QTest::newRow("left draws") << B{Qt::LeftButton} << path << true;
+        QTest::newRow("right then left: left wins")
+            << B{Qt::RightButton, Qt::LeftButton} << path << true;
+        QTest::newRow("left click without move")
+            << B{Qt::LeftButton} << QList<QPoint>{{50, 50}} << false;
+        QTest::newRow("middle button") << B{Qt::MiddleButton} << path << false;
+    }
+
+    void strokeButtons() {
+        QFETCH(QList<Qt::MouseButton>, buttons);
+        QFETCH(QList<QPoint>, path);
+        QFETCH(bool, draws);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        stroke(form.Image1, buttons, path);
+
+        const QList<int> values = memoValues(form);
+        QCOMPARE(values.size(), 256);
+        QCOMPARE(form.Series1->count(), 256);
+        const bool drawn = std::any_of(values.begin(), values.end(), [](int v) { return v > 0; });
+        QCOMPARE(drawn, draws);
+        QCOMPARE(pixelsOf(form.Image1->canvas(), clYellow) > 0, draws);
+        if (!draws)
+            QCOMPARE(form.Memo1->toPlainText(), zerosText());
+    }
+
+    void leftStrokeGivesItsTable() {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        stroke(form.Image1, {Qt::LeftButton}, {{20, 200}, {120, 60}, {200, 60}});
+
+        const QList<int> values = memoValues(form);
+        QCOMPARE(values.size(), 256);
+        const Canvas& c = form.Image1->canvas();
+        QCOMPARE(coloursOf(c), (QSet<platform::TColor>{clBlack, clYellow}));
+        for (int x = 0; x < 256; ++x) {
+            // Thinned: a drawn column keeps one pen pixel, and its row is the value.
+            int top = -1, count = 0;
+            for (int y = 0; y < 256; ++y)
+                if (c.pixel(x, y) == clYellow) {
+                    top = top < 0 ? y : top;
+                    ++count;
+                }
+            QVERIFY(count <= 1);
+            QCOMPARE(values[x], top < 0 ? 0 : 255 - top);
+            QCOMPARE(form.Series1->at(x), QPointF(x, values[x] + 1));
+        }
+        // A 2-pixel pen around the path: the flat part sits at row 60 give or take the width.
+        QVERIFY(values[18] == 0 && values[203] == 0);
+        for (int x = 125; x < 195; ++x)
+            QVERIFY2(values[x] >= 194 && values[x] <= 196, qPrintable(QString::number(values[x])));
+        QVERIFY(values[20] >= 54 && values[20] <= 57);
+    }
+
+    void rightStrokeErasesA10PixelBand() {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.preset(tabulor::REVSAW);
+        // Down through the image and out at the bottom: the part outside is clipped.
+        stroke(form.Image1, {Qt::RightButton}, {{100, 5}, {100, 150}, {100, 400}});
+
+        const QList<int> values = memoValues(form);
+        QCOMPARE(values.size(), 256);
+        QList<int> erased;
+        for (int x = 0; x < 256; ++x) {
+            if (values[x] == 0 && x != 0)
+                erased << x;
+            else
+                QCOMPARE(values[x], x);
+        }
+        QCOMPARE(erased.size(), 10);
+        QCOMPARE(erased.last() - erased.first(), 9);
+        QVERIFY(erased.contains(100));
+        QCOMPARE(coloursOf(form.Image1->canvas()), (QSet<platform::TColor>{clBlack, clYellow}));
+    }
+
+    void autoProcessOffWaitsForProcess() {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.preset(tabulor::SAW);
+        const QString saw = form.Memo1->toPlainText();
+        const QList<QPointF> sawPoints = form.Series1->points();
+        QTest::mouseClick(form.cbAuto, Qt::LeftButton);
+        QVERIFY(!form.cbAuto->isChecked());
+
+        stroke(form.Image1, {Qt::LeftButton}, {{10, 10}, {250, 10}});
+        QCOMPARE(form.Memo1->toPlainText(), saw);
+        QCOMPARE(form.Series1->points(), sawPoints);
+        QCOMPARE(form.Image1->canvas().pixel(130, 10), clYellow);
+
+        QTest::mouseClick(form.btnConvert, Qt::LeftButton);
+        const QList<int> values = memoValues(form);
+        QCOMPARE(values.size(), 256);
+        QVERIFY(values[130] >= 244 && values[130] <= 246);
+        QCOMPARE(form.Series1->at(130).y(), values[130] + 1);
+    }
+
+    void clearGivesZeros() {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.preset(tabulor::ECG);
+        QTest::mouseClick(form.btnClear, Qt::LeftButton);
+        QCOMPARE(form.Memo1->toPlainText(), zerosText());
+        QCOMPARE(coloursOf(form.Image1->canvas()), QSet<platform::TColor>{clBlack});
+        QCOMPARE(form.Series1->count(), 256);
+        for (const QPointF& p : form.Series1->points())
+            QCOMPARE(p.y(), 1.0);
+    }
+
+    void readOutFollowsPointerAndResetsOnLeave() {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        hover(form.Image1, QPoint(30, 40));
+        QCOMPARE(form.lbX->text(), QStringLiteral("X= 30"));
+        QCOMPARE(form.lbY->text(), QStringLiteral("Y= 215"));
+        QVERIFY(form.lbX->width() >= form.lbX->sizeHint().width());
+        hover(form.Image1, QPoint(255, 255));
+        QCOMPARE(form.lbX->text(), QStringLiteral("X= 255"));
+        QCOMPARE(form.lbY->text(), QStringLiteral("Y= 0"));
+        QCOMPARE(pixelsOf(form.Image1->canvas(), clYellow), 0);
+        QVERIFY(form.Memo1->toPlainText().isEmpty());
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(form.Image1, &leave);
+        QCOMPARE(form.lbX->text(), QStringLiteral("X"));
+        QCOMPARE(form.lbY->text(), QStringLiteral("Y"));
+    }
+
+    void strokeFarOutsideIsClippedAndEnds() {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        stroke(form.Image1, {Qt::LeftButton},
+               {{250, 250}, {-1000, 5000}, {3000, -3000}, {100000, 100000}, {0, 128}});
+        QCOMPARE(memoValues(form).size(), 256);
+        QCOMPARE(coloursOf(form.Image1->canvas()), (QSet<platform::TColor>{clBlack, clYellow}));
+        // The release ended the stroke: moving on without a button draws nothing.
+        form.btnClearClick(form.btnClear);
+        hover(form.Image1, QPoint(200, 20));
+        QCOMPARE(pixelsOf(form.Image1->canvas(), clYellow), 0);
+    }
+
+    void doubleClickSelectsAllAndCopies_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("on the memo") << "Memo1";
+        QTest::newRow("on Label4") << "Label4";
+    }
+
+    void doubleClickSelectsAllAndCopies() {
+        QFETCH(QString, target);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.preset(tabulor::SIN);
+        QWidget* w =
+            target == u"Memo1" ? form.Memo1->viewport() : static_cast<QWidget*>(form.Label4);
+        // Inside the memo's first number, or anywhere on the label.
+        QTextCursor inFirstNumber(form.Memo1->document());
+        inFirstNumber.setPosition(1);
+        const QPoint at =
+            target == u"Memo1" ? form.Memo1->cursorRect(inFirstNumber).center() : QPoint(10, 7);
+        doubleClick(w, at);
+
+        const QString text = form.Memo1->toPlainText();
+        QCOMPARE(form.Memo1->textCursor().selectedText(),
+                 QString(text).replace(u'\n', QChar::ParagraphSeparator));
+        form.Memo1->setFocus();
+        QTest::keyClick(form.Memo1, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), text);
+    }
+
+    void openLinkPrefix_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("http:// unchanged") << "http://a.example/x"
+                                           << "http://a.example/x";
+        QTest::newRow("HTTP:// unchanged") << "HTTP://a.example/x"
+                                           << "HTTP://a.example/x";
+        QTest::newRow("https:// unchanged") << "https://a.example/"
+                                            << "https://a.example/";
+        QTest::newRow("HtTpS:// unchanged") << "HtTpS://a.example/"
+                                            << "HtTpS://a.example/";
+        QTest::newRow("ftp:// unchanged") << "ftp://files.example/f"
+                                          << "ftp://files.example/f";
+        QTest::newRow("bare host gets http://") << "www.a.example"
+                                                << "http://www.a.example";
+        QTest::newRow("scheme without slashes gets http://") << "http:a.example"
+                                                             << "http://http:a.example";
+    }
+
+    void openLinkPrefix() {
+        QFETCH(QString, address);
+        QFETCH(QString, opened);
+        QCOMPARE(tabulor::linkAddress(address), opened);
+
+        UrlCatcher catcher;
+        for (const char* scheme : {"http", "https", "ftp"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+        tabulor::OpenLink(address);
+        for (const char* scheme : {"http", "https", "ftp"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(opened)});
+    }
+
+    void button7OpensDonationPage() {
+        TForm1 form;
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        QTest::mouseClick(form.Button7, Qt::LeftButton);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://") + kHost +
+                                                QStringLiteral("/all/donate/"))});
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
