@@ -1,0 +1,74 @@
+// Start-up to first paint and peak resident memory of each program's window against a bare Qt
+// Widgets window, each in a fresh process, all in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::string g_probe;
+
+void startup(benchmark::State& state, const char* which) {
+    long peakKb = 0;
+    for (auto _ : state) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            state.SkipWithError("pipe failed");
+            return;
+        }
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&fa, fds[0]);
+        char* args[] = {g_probe.data(), const_cast<char*>(which), nullptr};
+        const auto t0 = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, g_probe.c_str(), &fa, nullptr, args, environ);
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(fds[1]);
+        if (rc != 0) {
+            ::close(fds[0]);
+            state.SkipWithError("cannot start the probe");
+            return;
+        }
+        char c = 0;
+        const bool shown = ::read(fds[0], &c, 1) == 1;
+        const auto t1 = std::chrono::steady_clock::now();
+        ::close(fds[0]);
+        int status = 0;
+        rusage ru{};
+        ::wait4(pid, &status, 0, &ru);
+        if (!shown || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the probe did not show its window");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        peakKb = std::max(peakKb, ru.ru_maxrss);
+    }
+    state.counters["peak_rss_kb"] = static_cast<double>(peakKb);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(startup, bare, "bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK_CAPTURE(startup, tabulor, "tabulor")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK_CAPTURE(startup, kestrune, "kestrune")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+int main(int argc, char** argv) {
+    // The probe sits beside this program.
+    std::string self = argv[0];
+    g_probe = self.substr(0, self.find_last_of('/') + 1) + "startup_probe";
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
