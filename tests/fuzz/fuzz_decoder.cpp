@@ -1,0 +1,46 @@
+// The virtual generator's frame decoder on arbitrary byte streams with arbitrary timing: each
+// input is a series of (byte, milliseconds since the previous byte) pairs. Whatever arrives, the
+// decoder must not crash, and a frame it calls well-formed must really be one.
+#include "FrameDecoder.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void check(const vgen::Report& r) {
+    if (vgen::describe(r).empty())
+        std::abort();
+    if (!r.ok())
+        return;
+    if (r.data.size() != 6 || r.pause < vgen::FrameDecoder::kMinPause || r.wave > 9 || r.freq < 1 ||
+        r.freq > 300000)
+        std::abort();
+    const std::uint32_t le =
+        r.data[2] | r.data[3] << 8 | r.data[4] << 16 | static_cast<std::uint32_t>(r.data[5]) << 24;
+    if (r.start != r.data[0] || r.wave != r.data[1] || r.freq != le)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    vgen::FrameDecoder decoder;
+    auto t = vgen::Clock::time_point{} + 1h;
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        // Gaps from 0 to about 2 s, finer near the 200 ms boundary that matters most.
+        const std::uint8_t g = data[i + 1];
+        t += g < 128 ? std::chrono::milliseconds(g)
+                     : std::chrono::milliseconds(190 + (g - 128) * 14);
+        if (g % 7 == 0)
+            if (auto r = decoder.idle(t))
+                check(*r);
+        for (const auto& r : decoder.feed(data[i], t))
+            check(r);
+    }
+    if (auto r = decoder.finish())
+        check(*r);
+    return 0;
+}
