@@ -3,6 +3,7 @@
 #include <QTest>
 #include <functional>
 #include <map>
+#include <random>
 
 using platform::Canvas;
 using platform::clBlack;
@@ -12,6 +13,7 @@ using tabulor::Entry;
 
 using Paint = std::function<void(Canvas&)>;
 Q_DECLARE_METATYPE(Paint)
+Q_DECLARE_METATYPE(Canvas)
 
 namespace {
 
@@ -32,6 +34,38 @@ QList<int> valuesWith(const std::map<int, QList<int>>& columns) {
         v += it == columns.end() ? QList<int>{0} : it->second;
     }
     return v;
+}
+
+// The rules word for word: each column from the top, emit until a pen pixel, repaint all below.
+std::vector<Entry> walkEveryColumn(Canvas& c, platform::TColor pen, platform::TColor brush) {
+    std::vector<Entry> entries;
+    const int w = c.width(), h = c.height();
+    for (int x = 0; x < w; ++x) {
+        bool found = false;
+        for (int y = 0; y < h; ++y) {
+            const platform::TColor p = c.pixel(x, y);
+            if (!found && (p != brush || y == h - 1)) {
+                entries.push_back({h - 1 - y, h - y, x < w - 1});
+                found = c.pixel(x, y) == pen;
+            } else if (found) {
+                c.setPixel(x, y, brush);
+            }
+        }
+    }
+    return entries;
+}
+
+// Each pixel takes one of `colours` at random, the first `weight` times as likely as the others.
+Canvas randomRaster(QSize size, QList<platform::TColor> colours, int weight, unsigned seed) {
+    Canvas c(size);
+    std::mt19937 rng(seed);
+    const int choices = weight + int(colours.size()) - 1;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int k = int(rng() % unsigned(choices)) - weight + 1;
+            c.setPixel(x, y, colours[qMax(k, 0)]);
+        }
+    return c;
 }
 
 } // namespace
@@ -161,6 +195,34 @@ private slots:
         const std::vector<Entry> again = tabulor::scanColumns(raster, clYellow, clBlack);
         QVERIFY(again == entries);
         QCOMPARE(raster.image(), expected.image());
+    }
+
+    // Rasters no hand would draw, read both ways: the scan must agree with the plain column walk
+    // in entries and in the thinned raster.
+    void matchesColumnWalk_data() {
+        QTest::addColumn<Canvas>("raster");
+        QTest::newRow("random, half pen") << randomRaster({256, 256}, {clYellow, clBlack}, 1, 1);
+        QTest::newRow("random, sparse pen") << randomRaster({256, 256}, {clBlack, clYellow}, 60, 2);
+        QTest::newRow("random, three colours")
+            << randomRaster({256, 256}, {clBlack, clYellow, clWhite}, 20, 3);
+        QTest::newRow("odd size, not a multiple of the block")
+            << randomRaster({37, 50}, {clBlack, clYellow, clWhite}, 8, 4);
+        QTest::newRow("all pen") << randomRaster({256, 256}, {clYellow}, 1, 5);
+        Canvas comb = blankRaster();
+        for (int x = 0; x < kSize; x += 2)
+            for (int y = x / 2; y < kSize; y += 3)
+                comb.setPixel(x, y, clYellow);
+        QTest::newRow("comb of dotted columns") << comb;
+    }
+
+    void matchesColumnWalk() {
+        QFETCH(Canvas, raster);
+        Canvas walked = raster;
+        const std::vector<Entry> expected = walkEveryColumn(walked, clYellow, clBlack);
+        const std::vector<Entry> entries = tabulor::scanColumns(raster, clYellow, clBlack);
+        QCOMPARE(entries.size(), expected.size());
+        QVERIFY(entries == expected);
+        QCOMPARE(raster.image(), walked.image());
     }
 
     void blankRasterText() {
