@@ -2,8 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace platform {
 
@@ -14,6 +16,72 @@ double rayAngle(QPointF c, QPointF p) {
     double a = std::atan2(c.y() - p.y(), p.x() - c.x()) * 180.0 / M_PI;
     return a < 0 ? a + 360.0 : a;
 }
+
+// An axis-aligned ellipse whose outline runs through the centres of the outermost pixels of its
+// box, in pixel coordinates (pixel (x, y) is the point (x, y)). Outline, fill and arcs are all
+// cut from row spans of this one shape, so a ring and a band drawn inside it meet without gaps
+// and an arc covers exactly the pixels of the whole outline that lie between its rays.
+struct EllipseShape {
+    double cx, cy, ax, ay;
+    EllipseShape(int left, int top, int right, int bottom)
+        : cx((left + right - 1) / 2.0), cy((top + bottom - 1) / 2.0), ax((right - left - 1) / 2.0),
+          ay((bottom - top - 1) / 2.0) {}
+
+    // The pixels of row y strictly inside the ellipse grown by `grow` on both axes, with pixel
+    // centres moved by `nudge` right and down: first..last, empty when first > last.
+    std::pair<int, int> span(int y, double grow, double nudge = 0) const {
+        const double rx = ax + grow, ry = ay + grow;
+        if (rx <= 0 || ry <= 0)
+            return {1, 0};
+        const double dy = (y + nudge - cy) / ry;
+        if (dy * dy >= 1)
+            return {1, 0};
+        const double half = rx * std::sqrt(1 - dy * dy), c = cx - nudge;
+        return {static_cast<int>(std::floor(c - half)) + 1,
+                static_cast<int>(std::ceil(c + half)) - 1};
+    }
+
+    // Pixels the brush fills: those within half a pixel of the outline or inside it.
+    std::pair<int, int> fill(int y) const { return span(y, 0.5); }
+
+    // Calls plot(x, y) for each pixel of the outline drawn with a pen of the given width.
+    template <class Plot> void outline(int top, int bottom, int width, Plot plot) const {
+        // The pixels of span `outer` that are not in span `inner`, both of row y.
+        const auto runs = [&](int y, std::pair<int, int> outer, std::pair<int, int> inner) {
+            if (inner.first > inner.second)
+                inner = {outer.second + 1, outer.second};
+            for (int x = outer.first; x <= std::min(inner.first - 1, outer.second); ++x)
+                plot(x, y);
+            for (int x = inner.second + 1; x <= outer.second; ++x)
+                plot(x, y);
+        };
+        if (width <= 1) {
+            // The edge of the filled shape: pixels with a neighbour above, below or at the end of
+            // the row outside it. A thin, 8-connected curve of the pixels nearest the outline.
+            for (int y = top; y < bottom; ++y) {
+                const auto row = fill(y);
+                if (row.first > row.second)
+                    continue;
+                const auto above = fill(y - 1), below = fill(y + 1);
+                std::pair<int, int> inner{std::max({row.first + 1, above.first, below.first}),
+                                          std::min({row.second - 1, above.second, below.second})};
+                if (above.first > above.second || below.first > below.second)
+                    inner = {1, 0};
+                runs(y, row, inner);
+            }
+            return;
+        }
+        // A wide pen is centred on the outline. Where its edge passes exactly through pixel
+        // centres (at the top, bottom and sides) GDI's top-left rule takes the pixel above or to
+        // the left; the tiny nudge of the pixel centres does the same.
+        const double h = width / 2.0, nudge = 1.0 / 64;
+        for (int y = top - width; y < bottom + width; ++y) {
+            const auto outer = span(y, h, nudge);
+            if (outer.first <= outer.second)
+                runs(y, outer, span(y, -h, nudge));
+        }
+    }
+};
 
 } // namespace
 
@@ -83,7 +151,7 @@ void Canvas::polyline(std::span<const QPoint> points) {
             thinLine(points[i - 1], points[i], rgb);
         return;
     }
-    QPainterPath path(QPointF(points[0]) + QPointF(0.5, 0.5));
+    QPainterPath path(QPointF(points.front()) + QPointF(0.5, 0.5));
     for (size_t i = 1; i < points.size(); ++i)
         path.lineTo(QPointF(points[i]) + QPointF(0.5, 0.5));
     {
@@ -122,21 +190,25 @@ void Canvas::fillRect(const QRect& r) {
 void Canvas::ellipse(int left, int top, int right, int bottom) {
     if (m_image.isNull() || right - left < 1 || bottom - top < 1)
         return;
-    const QRectF box(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1);
-    {
-        QPainter p(&m_image);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        QPen pen(QColor::fromRgb(resolve(m_penColor)), m_penWidth);
-        if (m_penWidth <= 1)
-            pen.setWidth(0);
-        p.setPen(pen);
-        if (m_brushStyle == BrushStyle::Solid)
-            p.setBrush(QColor::fromRgb(resolve(m_brushColor)));
-        else
-            p.setBrush(Qt::NoBrush);
-        p.drawEllipse(box);
+    if (!m_image.isDetached())
+        refreshBits();
+    const EllipseShape e(left, top, right, bottom);
+    const int w = m_image.width(), h = m_image.height();
+    if (m_brushStyle == BrushStyle::Solid) {
+        const std::uint32_t rgb = resolve(m_brushColor);
+        for (int y = std::max(top, 0); y < std::min(bottom, h); ++y) {
+            const auto [first, last] = e.fill(y);
+            auto* line = reinterpret_cast<std::uint32_t*>(m_bits + y * m_bpl);
+            if (std::max(first, 0) <= std::min(last, w - 1))
+                std::fill(line + std::max(first, 0), line + std::min(last, w - 1) + 1, rgb);
+        }
     }
-    refreshBits();
+    const std::uint32_t pen = resolve(m_penColor);
+    e.outline(top, bottom, m_penWidth, [&](int x, int y) {
+        if (static_cast<unsigned>(x) < static_cast<unsigned>(w) &&
+            static_cast<unsigned>(y) < static_cast<unsigned>(h))
+            reinterpret_cast<std::uint32_t*>(m_bits + y * m_bpl)[x] = pen;
+    });
     const int m = m_penWidth / 2 + 1;
     touch(QRect(left, top, right - left, bottom - top).adjusted(-m, -m, m, m));
 }
@@ -144,23 +216,26 @@ void Canvas::ellipse(int left, int top, int right, int bottom) {
 void Canvas::arc(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4) {
     if (m_image.isNull() || right - left < 1 || bottom - top < 1)
         return;
-    const QRectF box(left + 0.5, top + 0.5, right - left - 1, bottom - top - 1);
+    if (!m_image.isDetached())
+        refreshBits();
+    const EllipseShape e(left, top, right, bottom);
     const QPointF c((left + right) / 2.0, (top + bottom) / 2.0);
     const double start = rayAngle(c, QPointF(x3, y3));
     double span = rayAngle(c, QPointF(x4, y4)) - start;
     if (span <= 0)
         span += 360.0;
-    {
-        QPainter p(&m_image);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        QPen pen(QColor::fromRgb(resolve(m_penColor)), m_penWidth, Qt::SolidLine, Qt::FlatCap);
-        if (m_penWidth <= 1)
-            pen.setWidth(0);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(box, qRound(start * 16), qRound(span * 16));
-    }
-    refreshBits();
+    const int w = m_image.width(), h = m_image.height();
+    const std::uint32_t pen = resolve(m_penColor);
+    e.outline(top, bottom, m_penWidth, [&](int x, int y) {
+        if (static_cast<unsigned>(x) >= static_cast<unsigned>(w) ||
+            static_cast<unsigned>(y) >= static_cast<unsigned>(h))
+            return;
+        double from = rayAngle(c, QPointF(x + 0.5, y + 0.5)) - start;
+        if (from < 0)
+            from += 360.0;
+        if (from <= span)
+            reinterpret_cast<std::uint32_t*>(m_bits + y * m_bpl)[x] = pen;
+    });
     const int m = m_penWidth / 2 + 1;
     touch(QRect(left, top, right - left, bottom - top).adjusted(-m, -m, m, m));
 }

@@ -73,7 +73,7 @@ public:
     // Fills r (Qt's QRect: all of its pixels) with the brush; a clear brush fills nothing.
     void fillRect(const QRect& r);
     // The ellipse inside the box left..right-1, top..bottom-1: outlined with the pen, filled with
-    // the brush unless the brush is clear.
+    // the brush unless the brush is clear. A wider pen is centred on the thin outline.
     void ellipse(int left, int top, int right, int bottom);
     // Part of the same ellipse's outline, counter-clockwise from the ray through (x3, y3) to the
     // ray through (x4, y4), both rays from the box's centre. Equal rays draw the whole outline.
