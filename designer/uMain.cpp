@@ -65,6 +65,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientSize);
+    // Double-buffered as it stands: Qt paints every widget through the window's backing store.
     setFont(layoutFont(12));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, platform::toQColor(platform::clBtnFace, pal));
