@@ -115,7 +115,7 @@ bool InsideEllipse(const QRect& box, QPoint p) {
     // Doubled coordinates keep the pixel centre (x + 0.5) and the box centre in integers.
     const std::int64_t dx = 2 * (p.x() - box.left()) + 1 - w;
     const std::int64_t dy = 2 * (p.y() - box.top()) + 1 - h;
-    return dx * dx * h * h + dy * dy * w * w <= w * w * h * h;
+    return dx * dx * h * h + dy * dy * w * w < w * w * h * h;
 }
 
 std::optional<int> KeyTarget(int key, int fPosition, int fMin, int fMax, std::uint16_t fPageSize) {

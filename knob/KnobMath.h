@@ -59,8 +59,9 @@ Indicator IndicatorPoints(int fAngle, int fRadius);
 // square to the larger side, otherwise a side that shrank shrinks it to the smaller one.
 int SquareSide(int fDiameter, int W, int H);
 
-// Whether pixel p lies on the ellipse bounded by box (its pixel centre inside or on the outline);
-// the same box that the knob's face and ring are drawn in.
+// Whether pixel p lies on the ellipse bounded by box: its centre strictly inside the ellipse
+// through the box's outer edges. These are the pixels the canvas fills or outlines for the same
+// box, so the press test and the drawn ring agree.
 bool InsideEllipse(const QRect& box, QPoint p);
 
 // Position a key asks for (Page Up/Down, End, Home, arrows), before the clamp; nothing for any

@@ -221,6 +221,11 @@ void TZelkKnob::squareUp() {
     fDiameter = d;
     fRadius = d / 2;
     fCanvas.resize(size());
+    // The last indicator went with the old image. Erasing it at its old place would mark the new
+    // corners with the face colour, so the erase in Paint() goes where the new one will be drawn.
+    const knobmath::Indicator ind = knobmath::IndicatorPoints(fAngle, fRadius);
+    fIndicatorInnerPosition = ind.inner;
+    fIndicatorOuterPosition = ind.outer;
     fillWithParentColor();
     Paint();
 }

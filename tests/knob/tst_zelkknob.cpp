@@ -184,6 +184,30 @@ private slots:
         QTest::mouseRelease(p.knob, Qt::LeftButton, {}, QPoint(110, 60));
     }
 
+    // The press test and the drawn disc are one shape: a pixel is pressable exactly when the
+    // canvas fills or outlines it for the same box.
+    void pressAreaIsTheDrawnDisc_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("the panel's 121 x 121") << QSize(121, 121);
+        QTest::newRow("even side 40 x 40") << QSize(40, 40);
+        QTest::newRow("not square 80 x 50") << QSize(80, 50);
+    }
+    void pressAreaIsTheDrawnDisc() {
+        QFETCH(QSize, size);
+        platform::Canvas c(size);
+        c.setBrushColor(platform::clBlack);
+        c.fillRect(c.clipRect());
+        c.setBrushColor(platform::clWhite);
+        c.setPenColor(platform::clYellow);
+        c.ellipse(0, 0, size.width(), size.height());
+        const QRect box(QPoint(0, 0), size);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                QVERIFY2(knobmath::InsideEllipse(box, QPoint(x, y)) ==
+                             (c.pixel(x, y) != platform::clBlack),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    }
+
     void pressesThatStartNoDrag_data() {
         QTest::addColumn<Qt::MouseButton>("button");
         QTest::addColumn<QPoint>("at");
@@ -557,6 +581,23 @@ private slots:
         QCOMPARE(p.knob->Radius(), 25);
         QCOMPARE(p.knob->canvas().image().size(), QSize(50, 50));
         QCOMPARE(p.knob->pos(), QPoint(5, 5));
+    }
+
+    // Shrinking the knob must not erase the last indicator where it stood in the larger square:
+    // at 45 degrees that spot lies in the new corner, outside the disc.
+    void shrinkingLeavesTheCornersAlone() {
+        Panel p;
+        QVERIFY(p.show());
+        p.knob->SetParams(195, 0, 300); // 45 degrees
+        p.knob->resize(100, 100);
+        QCOMPARE(p.knob->size(), QSize(100, 100));
+        const platform::Canvas& c = p.knob->canvas();
+        const TColor background = c.pixel(0, 0);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (!knobmath::InsideEllipse(QRect(0, 0, 100, 100), QPoint(x, y)))
+                    QVERIFY2(c.pixel(x, y) == background,
+                             qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
     }
 
     // The corners outside the disc take the parent's colour, also when it changes; system
