@@ -31,6 +31,9 @@ class FrameDecoder {
 public:
     static constexpr std::uint8_t kLead = 0x00;
     static constexpr Clock::duration kMinPause = std::chrono::milliseconds(200);
+    // Arrival times are taken when the reader wakes up, which can be a little late for the lead
+    // byte; a pause is short only when it falls below the minimum by more than that.
+    static constexpr Clock::duration kArrivalJitter = std::chrono::milliseconds(1);
     // The six data bytes are written back to back; a longer silence in their middle ends the frame.
     static constexpr Clock::duration kMaxGap = std::chrono::milliseconds(100);
     // A lead byte with nothing after it for this long was not the start of a frame after all.
