@@ -2,6 +2,7 @@
 #include "VirtualLine.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -209,6 +210,7 @@ void TestSerialPort::listsPortsCaseInsensitively() {
     const auto old = platform::setPortNameSource([] {
         return QStringList{"ttyUSB1", "COM2", "com10", "COM1", "ttyACM0"};
     });
+    const auto restore = qScopeGuard([&] { platform::setPortNameSource(old); });
     QCOMPARE(platform::listSerialPorts(),
              (QStringList{"COM1", "com10", "COM2", "ttyACM0", "ttyUSB1"}));
 

@@ -1,0 +1,302 @@
+#include "uMain.h"
+
+#include "ErrorBox.h"
+#include "Frame.h"
+#include "uZelkKnob.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <iterator>
+#include <utility>
+
+using platform::EComPort;
+
+namespace kestrune {
+
+namespace {
+
+struct Range {
+    int knobMax;
+    qint32 scale;
+};
+
+// rgRange's items in order: the knob's maximum and the hertz per knob step.
+constexpr Range kRanges[] = {{100, 1}, {100, 10}, {100, 100}, {100, 1000}, {30, 10000}};
+
+constexpr platform::TColor kKnobFace = 0x00B7DBFF;
+
+QFont layoutFont(int pixelSize, bool bold) {
+    QFont f = QGuiApplication::font();
+    // Tahoma where it is installed; the system's font at the same size elsewhere.
+    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
+        f.setFamily(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+// The captions were sized for Tahoma; a wider stand-in is narrowed until the caption fits.
+void fitCaption(QPushButton* b) {
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    // A few pixels clear of the frame on each side.
+    const int room =
+        b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b).width() - 2 * 4;
+    QFont f = b->font();
+    int stretch = 100;
+    while (QFontMetrics(f).horizontalAdvance(b->text()) > room && stretch > 60) {
+        stretch -= 5;
+        f.setStretch(stretch);
+    }
+    b->setFont(f);
+}
+
+QPushButton* makeButton(const QString& caption, const QRect& r, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setGeometry(r);
+    b->setFont(layoutFont(13, true));
+    fitCaption(b);
+    return b;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+    setWindowTitle(QStringLiteral("DDS AVR GEN by Orvane Electronics"));
+    setFont(layoutFont(13, false));
+    setFixedSize(357, 342);
+
+    btnConnect = makeButton(QStringLiteral("Connect"), {8, 8, 121, 25}, this);
+    btnDisconnect = makeButton(QStringLiteral("Disonnect"), {135, 8, 75, 25}, this);
+    btnDisconnect->setEnabled(false);
+
+    cbPort = new PortBox(this);
+    cbPort->setGeometry(224, 9, 128, 24);
+    cbPort->setEditText(QStringLiteral("cbPort"));
+
+    seFreq = new SpinEdit(this);
+    seFreq->setGeometry(8, 37, 121, 40);
+    seFreq->setFont(layoutFont(24, false));
+    seFreq->setRange(1, 300000);
+    seFreq->setSingleStep(1);
+    seFreq->SetValue(100);
+
+    btnSend = makeButton(QStringLiteral("<---SET"), {135, 39, 75, 39}, this);
+    btnStart = makeButton(QStringLiteral("START"), {216, 39, 65, 38}, this);
+    btnStop = makeButton(QStringLiteral("STOP"), {288, 39, 65, 38}, this);
+    btnSend->setEnabled(false);
+    btnStart->setEnabled(false);
+    btnStop->setEnabled(false);
+
+    rgWave = new RadioGroup(
+        QStringLiteral("WAVE FORM "),
+        {"SIN", "TRI", "SAW", "RSAW", "SQR", "USER1", "USER2", "USER3", "USER4", "USER5"}, 3, this);
+    rgWave->setFont(layoutFont(13, true));
+    rgWave->setGeometry(6, 83, 346, 126);
+    rgWave->SetItemIndex(0);
+    rgWave->setEnabled(false);
+
+    ZelkKnob1 = new TZelkKnob(this);
+    ZelkKnob1->setGeometry(5, 213, 121, 121);
+    ZelkKnob1->SetMin(1);
+    ZelkKnob1->SetMax(100);
+    ZelkKnob1->SetPosition(1);
+    ZelkKnob1->SetfaceColor(kKnobFace);
+    ZelkKnob1->SetHighlightedColor(platform::clBtnHighlight);
+    ZelkKnob1->SetshadowedColor(platform::clBtnShadow);
+    ZelkKnob1->SetInactiveColor(platform::clBtnShadow);
+    ZelkKnob1->SetCaption(QStringLiteral("ZelkKnob1"));
+    ZelkKnob1->setCursor(Qt::PointingHandCursor);
+    ZelkKnob1->setEnabled(false);
+
+    rgRange = new RadioGroup(QStringLiteral(" Range "),
+                             {"100Hz", "1kHz", "10kHz", "100kHz", "300kHz"}, 2, this);
+    rgRange->setGeometry(132, 215, 215, 121);
+    rgRange->setEnabled(false);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    Timer1->setSingleShot(true);
+    // The pause is part of the protocol: a coarse timer could cut it short or stretch it.
+    Timer1->setTimerType(Qt::PreciseTimer);
+
+    // Every handler is entered through guarded(): an exception ends the handler and is shown in
+    // the error box there, never passed on into Qt's event machinery.
+    auto click = [this](QAbstractButton* b, void (TForm1::*h)(QObject*)) {
+        connect(b, &QAbstractButton::clicked, this,
+                [this, b, h] { platform::guarded(this, [&] { (this->*h)(b); }); });
+    };
+    click(btnConnect, &TForm1::btnConnectClick);
+    click(btnDisconnect, &TForm1::btnDisconnectClick);
+    click(btnSend, &TForm1::btnSendClick);
+    click(btnStart, &TForm1::btnStartClick);
+    click(btnStop, &TForm1::btnStopClick);
+    connect(rgWave, &RadioGroup::OnClick, this,
+            [this] { platform::guarded(this, [&] { rgWaveClick(rgWave); }); });
+    connect(rgRange, &RadioGroup::OnClick, this,
+            [this] { platform::guarded(this, [&] { rgRangeClick(rgRange); }); });
+    connect(seFreq, &SpinEdit::OnChange, this,
+            [this] { platform::guarded(this, [&] { seFreqChange(seFreq); }); });
+    connect(ZelkKnob1, &TZelkKnob::OnChange, this, [this](TZelkKnob* Sender) {
+        platform::guarded(this, [&] { ZelkKnob1Change(Sender); });
+    });
+    connect(ZelkKnob1, &TZelkKnob::OnMouseUp, this,
+            [this](TZelkKnob* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
+                   int Y) {
+                platform::guarded(this, [&] { ZelkKnob1MouseUp(Sender, Button, Shift, X, Y); });
+            });
+    connect(Timer1, &QTimer::timeout, this,
+            [this] { platform::guarded(this, [&] { Timer1Timer(Timer1); }); });
+
+    // The layout's names, for finding controls from outside (tests, accessibility).
+    const std::pair<QObject*, const char*> names[] = {
+        {btnConnect, "btnConnect"}, {btnDisconnect, "btnDisconnect"},
+        {cbPort, "cbPort"},         {seFreq, "seFreq"},
+        {btnSend, "btnSend"},       {btnStart, "btnStart"},
+        {btnStop, "btnStop"},       {rgWave, "rgWave"},
+        {ZelkKnob1, "ZelkKnob1"},   {rgRange, "rgRange"},
+        {Timer1, "Timer1"}};
+    for (const auto& [o, name] : names)
+        o->setObjectName(QLatin1String(name));
+
+    FormCreate();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+TForm1::~TForm1() {
+    dropPendingFrame();
+}
+
+void TForm1::FormCreate() {
+    // A port list that cannot be read is reported, and the panel still starts in its usual state.
+    platform::guarded(this, [this] { cbPort->refresh(); });
+    if (cbPort->count() > 0)
+        cbPort->setCurrentIndex(0);
+    Freq = 1000;
+    seFreq->SetValue(1000);
+    FStart = 0;
+    Scale = 10;
+}
+
+void TForm1::setConnected(bool on) {
+    btnConnect->setEnabled(!on);
+    cbPort->setEnabled(!on);
+    btnDisconnect->setEnabled(on);
+    btnSend->setEnabled(on);
+    btnStart->setEnabled(on);
+    btnStop->setEnabled(false);
+    rgWave->setEnabled(on);
+    ZelkKnob1->setEnabled(on);
+    rgRange->setEnabled(on);
+}
+
+void TForm1::btnConnectClick(QObject*) {
+    BComPort1.SetPort(cbPort->currentText());
+    if (BComPort1.Open())
+        setConnected(true);
+}
+
+void TForm1::btnDisconnectClick(QObject*) {
+    if (BComPort1.Close()) {
+        // The port is gone: a frame waiting for its pause has nowhere to go.
+        dropPendingFrame();
+        setConnected(false);
+    }
+}
+
+void TForm1::btnSendClick(QObject*) {
+    SendData();
+}
+
+void TForm1::btnStartClick(QObject*) {
+    FStart = 1;
+    btnStart->setEnabled(false);
+    btnStop->setEnabled(true);
+    SendData();
+}
+
+void TForm1::btnStopClick(QObject*) {
+    FStart = 0;
+    btnStart->setEnabled(true);
+    btnStop->setEnabled(false);
+    SendData();
+}
+
+void TForm1::rgWaveClick(QObject*) {
+    SendData();
+}
+
+void TForm1::rgRangeClick(QObject*) {
+    const int i = rgRange->ItemIndex();
+    if (i < 0 || i >= static_cast<int>(std::size(kRanges)))
+        return;
+    // The knob first: its OnChange recomputes the field with the Scale still in force.
+    ZelkKnob1->SetMax(kRanges[i].knobMax);
+    Scale = kRanges[i].scale;
+}
+
+void TForm1::seFreqChange(QObject*) {
+    Freq = static_cast<quint32>(seFreq->Value());
+}
+
+void TForm1::ZelkKnob1Change(TZelkKnob*) {
+    seFreq->SetValue(ZelkKnob1->Position() * Scale);
+}
+
+void TForm1::ZelkKnob1MouseUp(TZelkKnob*, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+    seFreq->SetValue(ZelkKnob1->Position() * Scale);
+    SendData();
+}
+
+void TForm1::SendData() {
+    // One frame at a time on the line: the frame in flight reads the state after its pause, so a
+    // request made meanwhile is carried by it.
+    if (m_framePending)
+        return;
+    writeByte(kLeadByte);
+    m_framePending = true;
+    delay_ms(kFramePauseMs);
+}
+
+void TForm1::delay_ms(int deltime) {
+    Timer1->setInterval(deltime);
+    Timer1->start();
+}
+
+void TForm1::Timer1Timer(QObject*) {
+    Timer1->stop();
+    if (!m_framePending)
+        return;
+    m_framePending = false;
+    // A byte that fails abandons the rest of the frame; the next request sends a whole new one.
+    for (quint8 b : frameData(FStart, rgWave->ItemIndex(), Freq))
+        writeByte(b);
+}
+
+void TForm1::writeByte(quint8 b) {
+    // A time-out counts as a failed write: a byte silently missing would shift the frame.
+    if (BComPort1.Write(&b, 1) != 1)
+        throw EComPort(platform::comport::writeFailed);
+}
+
+void TForm1::dropPendingFrame() {
+    Timer1->stop();
+    m_framePending = false;
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    dropPendingFrame();
+    QWidget::closeEvent(e);
+}
+
+} // namespace kestrune

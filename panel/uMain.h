@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Controls.h"
+#include "SerialPort.h"
+
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+class TZelkKnob;
+
+namespace kestrune {
+
+// The generator control panel: the serial port, the frequency field and knob with its ranges,
+// the waveform choice, and the buttons that send the command frame.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QPushButton* btnConnect;
+    QPushButton* btnDisconnect;
+    PortBox* cbPort;
+    SpinEdit* seFreq;
+    QPushButton* btnSend;
+    QPushButton* btnStart;
+    QPushButton* btnStop;
+    RadioGroup* rgWave;
+    TZelkKnob* ZelkKnob1;
+    RadioGroup* rgRange;
+    platform::TBComPort BComPort1;
+    QTimer* Timer1;
+
+    quint32 Freq = 0;
+    quint8 FStart = 0;
+    qint32 Scale = 0;
+
+    // Writes the lead byte and arms the pause; the data bytes follow from Timer1Timer with the
+    // state of that moment. A request during the pause joins that frame.
+    void SendData();
+    // Arms Timer1 for deltime ms; the window keeps handling events meanwhile.
+    void delay_ms(int deltime);
+    // True from the lead byte until the data bytes are written or dropped.
+    bool framePending() const { return m_framePending; }
+
+    void FormCreate();
+    void btnConnectClick(QObject* Sender);
+    void btnDisconnectClick(QObject* Sender);
+    void btnSendClick(QObject* Sender);
+    void btnStartClick(QObject* Sender);
+    void btnStopClick(QObject* Sender);
+    void rgWaveClick(QObject* Sender);
+    void rgRangeClick(QObject* Sender);
+    void seFreqChange(QObject* Sender);
+    void ZelkKnob1Change(TZelkKnob* Sender);
+    void ZelkKnob1MouseUp(TZelkKnob* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
+                          int X, int Y);
+    void Timer1Timer(QObject* Sender);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void writeByte(quint8 b);
+    void setConnected(bool on);
+    void dropPendingFrame();
+
+    bool m_framePending = false;
+};
+
+} // namespace kestrune
