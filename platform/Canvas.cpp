@@ -100,6 +100,8 @@ void Canvas::resize(QSize size) {
 void Canvas::refreshBits() {
     m_bits = m_image.isNull() ? nullptr : m_image.bits();
     m_bpl = m_image.bytesPerLine();
+    m_width = m_image.width();
+    m_height = m_image.height();
 }
 
 std::uint32_t Canvas::resolve(TColor c) const {

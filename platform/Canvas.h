@@ -27,8 +27,8 @@ public:
     void resize(QSize size);
 
     const QImage& image() const { return m_image; }
-    int width() const { return m_image.width(); }
-    int height() const { return m_image.height(); }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
     QRect clipRect() const { return m_image.rect(); }
 
     // System colours are resolved with this palette when an operation draws.
@@ -38,14 +38,14 @@ public:
     // Pixel access. Outside the image pixel() answers 0xFFFFFFFF (no colour) and setPixel() does
     // nothing. A system colour passed to setPixel() is resolved with the palette.
     TColor pixel(int x, int y) const {
-        if (static_cast<unsigned>(x) >= static_cast<unsigned>(m_image.width()) ||
-            static_cast<unsigned>(y) >= static_cast<unsigned>(m_image.height()))
+        if (static_cast<unsigned>(x) >= static_cast<unsigned>(m_width) ||
+            static_cast<unsigned>(y) >= static_cast<unsigned>(m_height))
             return 0xFFFFFFFFu;
         return fromRgb32(reinterpret_cast<const std::uint32_t*>(m_bits + y * m_bpl)[x]);
     }
     void setPixel(int x, int y, TColor c) {
-        if (static_cast<unsigned>(x) >= static_cast<unsigned>(m_image.width()) ||
-            static_cast<unsigned>(y) >= static_cast<unsigned>(m_image.height()))
+        if (static_cast<unsigned>(x) >= static_cast<unsigned>(m_width) ||
+            static_cast<unsigned>(y) >= static_cast<unsigned>(m_height))
             return;
         if (!m_image.isDetached())
             refreshBits();
@@ -95,6 +95,9 @@ private:
     QImage m_image;
     uchar* m_bits = nullptr;
     qsizetype m_bpl = 0;
+    // Kept beside the image so the per-pixel bounds check stays inline.
+    int m_width = 0;
+    int m_height = 0;
     QPalette m_palette;
     TColor m_penColor = clBlack;
     int m_penWidth = 1;
