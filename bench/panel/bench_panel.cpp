@@ -1,0 +1,175 @@
+// The command frame's timing on a real pseudo-terminal, read by the virtual generator's line:
+// click -> lead byte, the pause, and the spread of the six data bytes. Baselines in the same run:
+// one byte written straight to the port (the line's own latency), a bare precise 200 ms timer
+// (the pause's floor), and six one-byte writes back to back (the data bytes' floor).
+#include "VirtualLine.h"
+#include "uMain.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using vgen::Clock;
+
+double ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Runs the event loop until `n` bytes have come (as a running program's loop would, free of
+// sleeps), or gives up after two seconds.
+bool waitForBytes(const vgen::VirtualLine& line, std::size_t n) {
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (line.bytes().size() >= n || Clock::now() > deadline)
+            loop.quit();
+    });
+    poll.start(1);
+    if (line.bytes().size() < n)
+        loop.exec();
+    return line.bytes().size() >= n;
+}
+
+// Busy-waits off the event loop: for baselines that need no events.
+bool spinForBytes(const vgen::VirtualLine& line, std::size_t n) {
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (line.bytes().size() < n)
+        if (Clock::now() > deadline)
+            return false;
+    return true;
+}
+
+struct Stats {
+    double sum = 0, max = 0;
+    void add(double v) {
+        sum += v;
+        max = std::max(max, v);
+    }
+};
+
+void BM_ClickSetFrame(benchmark::State& state) {
+    vgen::VirtualLine line;
+    kestrune::TForm1 form;
+    form.show();
+    form.cbPort->setEditText(QString::fromStdString(line.path()));
+    QTest::mouseClick(form.btnConnect, Qt::LeftButton);
+    if (!form.BComPort1.Connected()) {
+        state.SkipWithError("cannot connect to the pseudo-terminal");
+        return;
+    }
+    Stats lead, pause, spread;
+    for (auto _ : state) {
+        line.clear();
+        const auto clicked = Clock::now();
+        QTest::mouseClick(form.btnSend, Qt::LeftButton);
+        if (!waitForBytes(line, 7)) {
+            state.SkipWithError("the frame did not arrive");
+            return;
+        }
+        const auto got = line.bytes();
+        lead.add(ms(got[0].at - clicked));
+        pause.add(ms(got[1].at - got[0].at));
+        spread.add(ms(got[6].at - got[1].at));
+        state.SetIterationTime(seconds(got[0].at - clicked));
+        // Let the window settle (pending repaints) before the next click.
+        QApplication::processEvents();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["lead_ms"] = lead.sum / n;
+    state.counters["lead_max_ms"] = lead.max;
+    state.counters["pause_ms"] = pause.sum / n;
+    state.counters["pause_max_ms"] = pause.max;
+    state.counters["spread_ms"] = spread.sum / n;
+    state.counters["spread_max_ms"] = spread.max;
+}
+BENCHMARK(BM_ClickSetFrame)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+void BM_RawByte(benchmark::State& state) {
+    vgen::VirtualLine line;
+    platform::TBComPort port;
+    port.SetPort(QString::fromStdString(line.path()));
+    port.Open();
+    const quint8 b = 0;
+    Stats lat;
+    for (auto _ : state) {
+        line.clear();
+        const auto before = Clock::now();
+        port.Write(&b, 1);
+        if (!spinForBytes(line, 1)) {
+            state.SkipWithError("the byte did not arrive");
+            return;
+        }
+        const auto at = line.bytes()[0].at;
+        lat.add(ms(at - before));
+        state.SetIterationTime(seconds(at - before));
+    }
+    state.counters["lead_max_ms"] = lat.max;
+}
+BENCHMARK(BM_RawByte)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_BareTimer200(benchmark::State& state) {
+    Stats over;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer t;
+        t.setSingleShot(true);
+        t.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&t, &QTimer::timeout, &loop, &QEventLoop::quit);
+        const auto start = Clock::now();
+        t.start(200);
+        loop.exec();
+        const auto took = Clock::now() - start;
+        over.add(ms(took));
+        state.SetIterationTime(seconds(took));
+    }
+    state.counters["pause_max_ms"] = over.max;
+}
+BENCHMARK(BM_BareTimer200)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_RawSixBytes(benchmark::State& state) {
+    vgen::VirtualLine line;
+    platform::TBComPort port;
+    port.SetPort(QString::fromStdString(line.path()));
+    port.Open();
+    const quint8 data[6] = {0x01, 0x04, 0xE8, 0x03, 0x00, 0x00};
+    Stats spread;
+    for (auto _ : state) {
+        line.clear();
+        for (quint8 b : data)
+            port.Write(&b, 1);
+        if (!spinForBytes(line, 6)) {
+            state.SkipWithError("the bytes did not arrive");
+            return;
+        }
+        const auto got = line.bytes();
+        spread.add(ms(got[5].at - got[0].at));
+        state.SetIterationTime(std::max(seconds(got[5].at - got[0].at), 1e-9));
+    }
+    state.counters["spread_max_ms"] = spread.max;
+}
+BENCHMARK(BM_RawSixBytes)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
