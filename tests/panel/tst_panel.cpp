@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -208,6 +209,8 @@ void TestPanel::startState() {
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QCOMPARE(form.font().pixelSize(), 13);
+    const QPoint offCentre = form.geometry().center() - form.screen()->geometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 1, qPrintable(QString::number(offCentre.x())));
 
     QCOMPARE(form.Freq, 1000u);
     QCOMPARE(form.FStart, quint8(0));
@@ -278,8 +281,18 @@ void TestPanel::portListFailureStillStarts() {
 
 void TestPanel::portBoxRefreshKeepsTypedText() {
     QStringList ports{"ttyS0"};
-    const auto oldSource = platform::setPortNameSource([&] { return ports; });
-    const auto restore = qScopeGuard([&] { platform::setPortNameSource(oldSource); });
+    bool fail = false;
+    QStringList errors;
+    const auto oldSource = platform::setPortNameSource([&] {
+        if (fail)
+            throw platform::EComPort(platform::comport::listFailed);
+        return ports;
+    });
+    const auto oldSink = platform::setErrorSink([&](QWidget*, const QString& m) { errors << m; });
+    const auto restore = qScopeGuard([&] {
+        platform::setPortNameSource(oldSource);
+        platform::setErrorSink(oldSink);
+    });
     TForm1 form;
     form.show();
     QCOMPARE(form.cbPort->currentText(), QString("ttyS0"));
@@ -289,6 +302,14 @@ void TestPanel::portBoxRefreshKeepsTypedText() {
     form.cbPort->hidePopup();
     QCOMPARE(form.cbPort->count(), 3);
     QCOMPARE(form.cbPort->itemText(0), QString("ttyACM0"));
+    QCOMPARE(form.cbPort->currentText(), QString("/tmp/ttyTyped"));
+
+    // A list that cannot be read is reported; the box keeps its list and text.
+    fail = true;
+    form.cbPort->showPopup();
+    form.cbPort->hidePopup();
+    QCOMPARE(errors, QStringList{"Ошибка обращения к системному реестру"});
+    QCOMPARE(form.cbPort->count(), 3);
     QCOMPARE(form.cbPort->currentText(), QString("/tmp/ttyTyped"));
 }
 
