@@ -127,8 +127,11 @@ std::string describe(const Report& r) {
     }
     if (!r.problems.empty()) {
         std::string what;
-        for (const std::string& p : r.problems)
-            what += (what.empty() ? "" : "; ") + p;
+        for (const std::string& p : r.problems) {
+            if (!what.empty())
+                what += "; ";
+            what += p;
+        }
         s = s.empty() ? "MALFORMED: " + what : "MALFORMED (" + what + "): " + s;
     }
     return s;

@@ -20,7 +20,9 @@ std::string hexBytes(const std::vector<std::uint8_t>& data) {
     char hex[4];
     for (std::uint8_t b : data) {
         std::snprintf(hex, sizeof hex, "%02X", b);
-        s += (s.empty() ? "" : " ") + std::string(hex);
+        if (!s.empty())
+            s += ' ';
+        s += hex;
     }
     return s;
 }
