@@ -29,8 +29,10 @@ constexpr QSize kRasterSize(256, 256);
 
 // The layout's fonts are given by pixel height (-12, -17), so they keep their size on any screen.
 QFont layoutFont(int pixelHeight) {
+    // Asking the font database walks every installed family; once per run is enough.
+    static const bool segoe = QFontDatabase::families().contains(QStringLiteral("Segoe UI"));
     QFont f = QApplication::font();
-    if (QFontDatabase::families().contains(QStringLiteral("Segoe UI")))
+    if (segoe)
         f.setFamily(QStringLiteral("Segoe UI"));
     f.setPixelSize(pixelHeight);
     return f;

@@ -30,9 +30,11 @@ constexpr Range kRanges[] = {{100, 1}, {100, 10}, {100, 100}, {100, 1000}, {30, 
 constexpr platform::TColor kKnobFace = 0x00B7DBFF;
 
 QFont layoutFont(int pixelSize, bool bold) {
+    // Tahoma where it is installed; the system's font at the same size elsewhere. Each look-up
+    // goes through the font configuration's substitutions, so it is made once per run.
+    static const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"));
     QFont f = QGuiApplication::font();
-    // Tahoma where it is installed; the system's font at the same size elsewhere.
-    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
+    if (tahoma)
         f.setFamily(QStringLiteral("Tahoma"));
     f.setPixelSize(pixelSize);
     f.setBold(bold);

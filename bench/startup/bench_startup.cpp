@@ -1,5 +1,7 @@
 // Start-up to first paint and peak resident memory of each program's window against a bare Qt
-// Widgets window, each in a fresh process, all in the same run.
+// Widgets window, each in a fresh process, all in the same run. A bare window that shows a line of
+// text stands beside it: the first text a process draws loads the font configuration, which
+// costs more than everything else in a small window.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,7 +16,7 @@ extern char** environ;
 
 namespace {
 
-std::string g_probe;
+std::string g_dir; // where the probes are
 
 void startup(benchmark::State& state, const char* which) {
     long peakKb = 0;
@@ -28,10 +30,11 @@ void startup(benchmark::State& state, const char* which) {
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&fa, fds[0]);
-        char* args[] = {g_probe.data(), const_cast<char*>(which), nullptr};
+        std::string probe = g_dir + "startup_probe_" + which;
+        char* args[] = {probe.data(), nullptr};
         const auto t0 = std::chrono::steady_clock::now();
         pid_t pid = 0;
-        const int rc = posix_spawn(&pid, g_probe.c_str(), &fa, nullptr, args, environ);
+        const int rc = posix_spawn(&pid, probe.c_str(), &fa, nullptr, args, environ);
         posix_spawn_file_actions_destroy(&fa);
         ::close(fds[1]);
         if (rc != 0) {
@@ -58,14 +61,27 @@ void startup(benchmark::State& state, const char* which) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(startup, bare, "bare")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK_CAPTURE(startup, tabulor, "tabulor")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK_CAPTURE(startup, kestrune, "kestrune")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK_CAPTURE(startup, bare, "bare")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK_CAPTURE(startup, label, "label")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK_CAPTURE(startup, tabulor, "tabulor")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK_CAPTURE(startup, kestrune, "kestrune")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 int main(int argc, char** argv) {
     // The probe sits beside this program.
     std::string self = argv[0];
-    g_probe = self.substr(0, self.find_last_of('/') + 1) + "startup_probe";
+    g_dir = self.substr(0, self.find_last_of('/') + 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,13 +1,19 @@
 // Starts one window the way its program does and reports, on stdout, the moment it was first
 // painted. The benchmark that spawns it times spawn → report and reads the peak memory at exit.
+// Built once per window, each linking only what its window needs, so that the bare window does not
+// pay for loading the others' libraries.
+#if defined(PROBE_TABULOR)
 #include "designer/uMain.h"
+#elif defined(PROBE_KESTRUNE)
 #include "panel/uMain.h"
+#endif
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -32,15 +38,17 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    const char* which = argc > 1 ? argv[1] : "bare";
     QApplication app(argc, argv);
-    std::unique_ptr<QWidget> w;
-    if (std::strcmp(which, "tabulor") == 0)
-        w = std::make_unique<tabulor::TForm1>();
-    else if (std::strcmp(which, "kestrune") == 0)
-        w = std::make_unique<kestrune::TForm1>();
-    else
-        w = std::make_unique<QWidget>();
+#if defined(PROBE_TABULOR)
+    auto w = std::make_unique<tabulor::TForm1>();
+#elif defined(PROBE_KESTRUNE)
+    auto w = std::make_unique<kestrune::TForm1>();
+#elif defined(PROBE_LABEL)
+    // A bare window that shows one line of text, so it pays for loading the fonts as well.
+    auto w = std::make_unique<QLabel>(QStringLiteral("DDS"));
+#else
+    auto w = std::make_unique<QWidget>();
+#endif
     FirstPaint watcher;
     w->installEventFilter(&watcher);
     w->show();

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every benchmark in a Release build folder and prints one table: each figure, its goal,
+# what this run measured and, where there is one, the baseline measured beside it.
+#   tools/bench-table.sh BUILD_DIR [--quick]
+set -euo pipefail
+dir=${1:?build folder}
+shift || true
+reps=3
+[[ ${1:-} == --quick ]] && reps=1
+out=$dir/bench-results
+mkdir -p "$out"
+export QT_QPA_PLATFORM=offscreen
+for b in "$dir"/bench/bench_*; do
+    [[ -x $b ]] || continue
+    name=$(basename "$b")
+    echo "running $name ..." >&2
+    "$b" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+        --benchmark_out="$out/$name.json" --benchmark_out_format=json >/dev/null
+done
+exec python3 "$(dirname "$0")/bench_table.py" "$out"
