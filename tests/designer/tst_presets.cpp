@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "MemoValues.h"
 #include "Presets.h"
 #include "uMain.h"
 
@@ -10,15 +11,6 @@
 using tabulor::TForm1;
 
 namespace {
-
-QList<int> memoValues(const TForm1& form) {
-    QList<int> values;
-    const QString text = form.Memo1->toPlainText();
-    for (const QString& s :
-         text.split(QRegularExpression(QStringLiteral("[,\n]")), Qt::SkipEmptyParts))
-        values << s.toInt();
-    return values;
-}
 
 QPushButton* presetButton(const TForm1& form, const QString& caption) {
     for (QPushButton* b : form.GroupBox1->findChildren<QPushButton*>())

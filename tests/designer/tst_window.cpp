@@ -1,4 +1,5 @@
 #include "Controls.h"
+#include "MemoValues.h"
 #include "Presets.h"
 #include "ZelkLib.h"
 #include "uMain.h"
@@ -24,15 +25,6 @@ Q_DECLARE_METATYPE(QList<Qt::MouseButton>)
 namespace {
 
 const QString kHost = QStringLiteral(DDSGEN_MAKER_HOST);
-
-QList<int> memoValues(const TForm1& form) {
-    QList<int> values;
-    const QString text = form.Memo1->toPlainText();
-    for (const QString& s :
-         text.split(QRegularExpression(QStringLiteral("[,\n]")), Qt::SkipEmptyParts))
-        values << s.toInt();
-    return values;
-}
 
 QString zerosText() {
     QStringList lines(15, QStringLiteral("0,").repeated(16));

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "uMain.h"
+
+#include <QList>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+
+// The numbers in the output memo, in order, whatever the line breaks.
+inline QList<int> memoValues(const tabulor::TForm1& form) {
+    QList<int> values;
+    const QString text = form.Memo1->toPlainText();
+    for (const QString& s :
+         text.split(QRegularExpression(QStringLiteral("[,\n]")), Qt::SkipEmptyParts))
+        values << s.toInt();
+    return values;
+}
