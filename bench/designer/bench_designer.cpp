@@ -128,15 +128,3 @@ BENCHMARK(BM_BaselineReadEveryPixel)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Scan)->DenseRange(Blank, Random)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReleaseToOutputs)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
