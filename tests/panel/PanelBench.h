@@ -1,0 +1,139 @@
+#pragma once
+
+// The panel's test bench, shared by the panel's test programs: a window with a virtual generator
+// at the far end of its line, and helpers to drive it and read what reached the line.
+
+#include "ErrorBox.h"
+#include "VirtualLine.h"
+#include "uMain.h"
+#include "uZelkKnob.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+// Enabled flags in a fixed order: btnConnect cbPort btnDisconnect btnSend btnStart btnStop rgWave
+// ZelkKnob1 rgRange.
+inline QString enabledMask(const kestrune::TForm1& f) {
+    const QWidget* ws[] = {f.btnConnect, f.cbPort, f.btnDisconnect, f.btnSend, f.btnStart,
+                           f.btnStop,    f.rgWave, f.ZelkKnob1,     f.rgRange};
+    QString s;
+    for (const QWidget* w : ws)
+        s += w->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return s;
+}
+
+inline QByteArray frameBytes(quint8 start, quint8 wave, quint32 freq) {
+    QByteArray b(1, '\0');
+    b += char(start);
+    b += char(wave);
+    for (int i = 0; i < 4; ++i)
+        b += char((freq >> (8 * i)) & 0xFF);
+    return b;
+}
+
+inline QByteArray asBytes(const std::vector<std::uint8_t>& v) {
+    return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+}
+
+// The panel with a virtual generator at the far end of its line, and the error box replaced by a
+// list of the messages it would have shown.
+struct Bench {
+    vgen::VirtualLine line;
+    QStringList errors;
+    platform::ErrorSink oldSink;
+    std::unique_ptr<kestrune::TForm1> form;
+
+    Bench() {
+        oldSink = platform::setErrorSink([this](QWidget*, const QString& m) { errors << m; });
+        form = std::make_unique<kestrune::TForm1>();
+        form->show();
+        form->cbPort->setEditText(QString::fromStdString(line.path()));
+    }
+    ~Bench() {
+        form.reset();
+        platform::setErrorSink(oldSink);
+    }
+
+    void click(QWidget* w, Qt::MouseButton b = Qt::LeftButton, QPoint at = {}) {
+        requestAt = vgen::Clock::now();
+        QTest::mouseClick(w, b, {}, at);
+    }
+    // On the item's round indicator: a radio button takes clicks on its indicator and text only.
+    void choose(kestrune::RadioGroup* g, int item) {
+        QRadioButton* r = g->button(item);
+        click(r, Qt::LeftButton, QPoint(8, r->height() / 2));
+    }
+    QLineEdit* freqEdit() const { return form->seFreq->findChild<QLineEdit*>(); }
+    // Right after a request that starts a frame: the lead byte is out and Timer1 is timing the
+    // pause, precisely, for 200 ms.
+    static bool pauseArmed(const kestrune::TForm1& f) {
+        return f.framePending() && f.Timer1->isActive() && f.Timer1->interval() == 200 &&
+               f.Timer1->timerType() == Qt::PreciseTimer;
+    }
+    // The first data byte came at least 200 ms after the last request was made. The far end's
+    // arrival times are never early, so this holds for every correct pause, however loaded the
+    // machine (the pause between arrivals can look shorter when the lead byte is read late).
+    bool pausedAfterRequest() const {
+        const auto got = line.bytes();
+        return got.size() >= 2 && got[1].at - requestAt >= std::chrono::milliseconds(200);
+    }
+    vgen::Clock::time_point requestAt;
+    void connect() {
+        click(form->btnConnect);
+        QVERIFY(form->BComPort1.Connected());
+    }
+    std::vector<std::uint8_t> values() const { return valuesOn(line); }
+    static std::vector<std::uint8_t> valuesOn(const vgen::VirtualLine& l) {
+        std::vector<std::uint8_t> v;
+        for (const auto& b : l.bytes())
+            v.push_back(b.value);
+        return v;
+    }
+    std::vector<vgen::Report> frames(std::size_t n = 1) { return framesOn(line, n); }
+    // Waits for n frames to arrive, plus a margin for anything that should not come. The event
+    // loop runs freely meanwhile (QTest::qWaitFor sleeps in steps, which would delay Timer1).
+    static std::vector<vgen::Report> framesOn(const vgen::VirtualLine& l, std::size_t n) {
+        waitFor([&] { return l.reports().size() >= n; }, 3000);
+        waitFor([] { return false; }, 50);
+        return l.reports();
+    }
+    template <typename Pred> static bool waitFor(Pred done, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QTimer poll;
+        poll.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (done() || clock.elapsed() >= ms)
+                loop.quit();
+        });
+        poll.start(1);
+        if (!done())
+            loop.exec();
+        return done();
+    }
+
+    // After a fault the panel carries on: Connect to a good line and START put one whole frame
+    // with the panel's state on it, and nothing more is reported.
+    void stillUsable(vgen::VirtualLine& good) {
+        const qsizetype errorsBefore = errors.size();
+        if (form->BComPort1.Connected())
+            click(form->btnDisconnect);
+        QVERIFY(!form->BComPort1.Connected());
+        good.clear();
+        form->cbPort->setEditText(QString::fromStdString(good.path()));
+        click(form->btnConnect);
+        QVERIFY(form->BComPort1.Connected());
+        click(form->btnStart);
+        const auto got = framesOn(good, 1);
+        QCOMPARE(got.size(), std::size_t(1));
+        QVERIFY2(got[0].ok(), vgen::describe(got[0]).c_str());
+        QCOMPARE(asBytes(valuesOn(good)),
+                 frameBytes(1, quint8(form->rgWave->ItemIndex()), form->Freq));
+        QCOMPARE(errors.size(), errorsBefore);
+    }
+};
