@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Remakes the README's screenshots under Xvfb: Tabulor with a preset and a stroke drawn over it,
+# Kestrune connected to the virtual generator and running. Needs xvfb, xdotool and imagemagick.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=${1:-build/bin}
+out=docs
+mkdir -p "$out"
+
+shoot() { # window-id file
+    import -window "$1" "$2"
+}
+
+xvfb-run -a -s "-screen 0 1100x600x24" bash -s "$bin" "$out" <<'INNER'
+set -euo pipefail
+bin=$1 out=$2
+"$bin/tabulor" & tab=$!
+sleep 2
+wid=$(xdotool search --sync --name "Draw Free Wave Form" | head -1)
+xdotool windowmove "$wid" 0 0
+sleep 0.5
+# SIN preset (the first button of the presets box), then a stroke across the raster.
+xdotool mousemove --window "$wid" 45 355 click 1
+sleep 0.3
+xdotool mousemove --window "$wid" 20 200 mousedown 1
+for x in 40 70 100 130 160 190 220 250; do
+    xdotool mousemove --window "$wid" "$x" $((230 - x / 2))
+    sleep 0.05
+done
+xdotool mouseup 1
+xdotool mousemove --window "$wid" 140 120
+sleep 0.5
+import -window "$wid" "$out/tabulor.png"
+kill $tab
+
+"$bin/generator" > /tmp/generator.out 2>&1 & gen=$!
+sleep 1
+pty=$(grep -o '/dev/pts/[0-9]*' /tmp/generator.out | head -1)
+"$bin/kestrune" & kes=$!
+sleep 2
+wid=$(xdotool search --sync --name "DDS AVR GEN" | head -1)
+# Port box: type the generator's line, connect, pick SQR and start.
+xdotool mousemove --window "$wid" 280 20 click --repeat 3 1
+xdotool type --delay 20 "$pty"
+xdotool mousemove --window "$wid" 60 20 click 1
+sleep 0.5
+xdotool mousemove --window "$wid" 30 155 click 1
+sleep 0.5
+xdotool mousemove --window "$wid" 248 58 click 1
+sleep 0.6
+import -window "$wid" "$out/kestrune.png"
+kill $kes $gen
+cat /tmp/generator.out
+INNER
+echo "screenshots in $out/"
