@@ -105,7 +105,7 @@ Report FrameDecoder::decode() const {
     r.data.assign(m_data, m_data + 6);
     r.pause = m_first - m_lead;
     r.at = m_last;
-    if (r.pause < kMinPause - kArrivalJitter)
+    if (r.pause < kMinPause - m_arrivalSlack)
         r.problems.push_back("pause " + msText(r.pause) + ", needs at least 200 ms");
     if (r.start > 1)
         r.problems.push_back("run flag " + hex(r.start) + " is neither 0 nor 1");

@@ -31,9 +31,10 @@ class FrameDecoder {
 public:
     static constexpr std::uint8_t kLead = 0x00;
     static constexpr Clock::duration kMinPause = std::chrono::milliseconds(200);
-    // Arrival times are taken when the reader wakes up, which can be a little late for the lead
-    // byte; a pause is short only when it falls below the minimum by more than that.
-    static constexpr Clock::duration kArrivalJitter = std::chrono::milliseconds(1);
+    // Arrival times are taken when the reader wakes up, after the kernel has moved the byte across
+    // the pseudo-terminal (in a worker of its own), which can be a few milliseconds late for the
+    // lead byte; a pause is short only when it falls below the minimum by more than that.
+    static constexpr Clock::duration kArrivalJitter = std::chrono::milliseconds(5);
     // The six data bytes are written back to back; a longer silence in their middle ends the frame.
     static constexpr Clock::duration kMaxGap = std::chrono::milliseconds(100);
     // A lead byte with nothing after it for this long was not the start of a frame after all.
@@ -41,6 +42,11 @@ public:
     static constexpr std::uint8_t kMaxWave = 9;
     static constexpr std::uint32_t kMinFreq = 1;
     static constexpr std::uint32_t kMaxFreq = 300000;
+
+    // `arrivalSlack`: how far a measured pause may fall short of kMinPause before it counts as
+    // short.
+    explicit FrameDecoder(Clock::duration arrivalSlack = kArrivalJitter)
+        : m_arrivalSlack(arrivalSlack) {}
 
     // Returns the reports this byte completes (none, one, or two when it also ends a stale frame).
     std::vector<Report> feed(std::uint8_t byte, Clock::time_point t);
@@ -56,6 +62,7 @@ private:
     Report incomplete() const;
     Report decode() const;
 
+    Clock::duration m_arrivalSlack;
     int m_count = -1; // data bytes so far; -1 while waiting for a lead byte
     std::uint8_t m_data[6]{};
     Clock::time_point m_lead{};

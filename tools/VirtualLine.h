@@ -23,8 +23,10 @@ public:
     // Called on the reader thread for each report as it is made.
     using ReportHandler = std::function<void(const Report&)>;
 
-    // Throws std::system_error when no pseudo-terminal can be had.
-    explicit VirtualLine(ReportHandler onReport = {});
+    // Throws std::system_error when no pseudo-terminal can be had. `arrivalSlack` as for
+    // FrameDecoder.
+    explicit VirtualLine(ReportHandler onReport = {},
+                         Clock::duration arrivalSlack = FrameDecoder::kArrivalJitter);
     ~VirtualLine();
     VirtualLine(const VirtualLine&) = delete;
     VirtualLine& operator=(const VirtualLine&) = delete;
@@ -56,6 +58,7 @@ private:
     int m_slave = -1;
     ReportHandler m_onReport;
     mutable std::mutex m_mutex;
+    Clock::duration m_arrivalSlack;
     FrameDecoder m_decoder;
     std::vector<Byte> m_bytes;
     std::vector<Report> m_reports;

@@ -58,11 +58,11 @@ void TestFrameDecoder::decodes_data() {
     QTest::newRow("long pause is fine")
         << "00 +1400 00 02 E8 03 00 00" << QStringList{"stopped, SAW, 1000 Hz"};
 
-    QTest::newRow("pause 198 ms is short")
-        << "00 +198 00 04 E8 03 00 00"
-        << QStringList{"MALFORMED (pause 198.0 ms, needs at least 200 ms): stopped, SQR, 1000 Hz"};
-    QTest::newRow("pause 199 ms is within the arrival jitter")
-        << "00 +199 00 04 E8 03 00 00" << QStringList{"stopped, SQR, 1000 Hz"};
+    QTest::newRow("pause 194 ms is short")
+        << "00 +194 00 04 E8 03 00 00"
+        << QStringList{"MALFORMED (pause 194.0 ms, needs at least 200 ms): stopped, SQR, 1000 Hz"};
+    QTest::newRow("pause 196 ms is within the arrival jitter")
+        << "00 +196 00 04 E8 03 00 00" << QStringList{"stopped, SQR, 1000 Hz"};
     QTest::newRow("data 1 ms after the lead byte")
         << "00 +1 00 04 E8 03 00 00"
         << QStringList{"MALFORMED (pause 1.0 ms, needs at least 200 ms): stopped, SQR, 1000 Hz"};
