@@ -39,10 +39,17 @@ inline QByteArray asBytes(const std::vector<std::uint8_t>& v) {
     return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
 }
 
+// The far end stamps a byte when its reader wakes up, after the kernel has moved it across the
+// pseudo-terminal; with the window busy on both cores of a test machine that can be late by more
+// than the virtual generator allows, and a late lead byte makes the pause look short. The tests
+// check the pause against the request's own clock (Bench::pausedAfterRequest); at the far end it
+// only has to be a pause.
+inline constexpr vgen::Clock::duration kTestSlack = std::chrono::milliseconds(50);
+
 // The panel with a virtual generator at the far end of its line, and the error box replaced by a
 // list of the messages it would have shown.
 struct Bench {
-    vgen::VirtualLine line;
+    vgen::VirtualLine line{{}, kTestSlack};
     QStringList errors;
     platform::ErrorSink oldSink;
     std::unique_ptr<kestrune::TForm1> form;
