@@ -63,7 +63,11 @@ pause, pause_max = ms(click, "pause_ms"), ms(click, "pause_max_ms")
 timer = ms("BM_BareTimer200/iterations:20/manual_time")
 row("Kestrune: pause after the lead byte, mean (baseline: a bare 200 ms timer)", "200–203 ms",
     pause, timer, pause is not None and 200 <= pause <= 203)
-row("Kestrune: pause after the lead byte, worst", "200–203 ms", pause_max, None,
+# The far end stamps bytes as the pseudo-terminal delivers them; a raw byte's worst delivery shows
+# how much of a worst pause is the line's own jitter.
+raw_max = ms("BM_RawByte/iterations:200/manual_time", "lead_max_ms")
+row("Kestrune: pause after the lead byte, worst (baseline: a raw byte's worst delivery)",
+    "200–203 ms", pause_max, raw_max,
     pause_max is not None and 200 <= pause_max <= 203)
 spread = ms(click, "spread_max_ms")
 six = ms("BM_RawSixBytes/iterations:200/manual_time")
