@@ -15,8 +15,9 @@ void check(const vgen::Report& r) {
         std::abort();
     if (!r.ok())
         return;
-    if (r.data.size() != 6 || r.pause < vgen::FrameDecoder::kMinPause || r.wave > 9 || r.freq < 1 ||
-        r.freq > 300000)
+    using D = vgen::FrameDecoder;
+    if (r.data.size() != 6 || r.pause < D::kMinPause - D::kArrivalJitter || r.wave > 9 ||
+        r.freq < 1 || r.freq > 300000)
         std::abort();
     const std::uint32_t le =
         r.data[2] | r.data[3] << 8 | r.data[4] << 16 | static_cast<std::uint32_t>(r.data[5]) << 24;
@@ -30,10 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vgen::FrameDecoder decoder;
     auto t = vgen::Clock::time_point{} + 1h;
     for (std::size_t i = 0; i + 1 < size; i += 2) {
-        // Gaps from 0 to about 2 s, finer near the 200 ms boundary that matters most.
+        // Gaps from 0 to about 2 s: short ones, every millisecond around the shortest pause that
+        // passes, and long ones past the time a lead byte waits for its data.
         const std::uint8_t g = data[i + 1];
-        t += g < 128 ? std::chrono::milliseconds(g)
-                     : std::chrono::milliseconds(190 + (g - 128) * 14);
+        t += g < 96    ? std::chrono::milliseconds(g)
+             : g < 160 ? std::chrono::milliseconds(180 + (g - 96))
+                       : std::chrono::milliseconds(250 + (g - 160) * 20);
         if (g % 7 == 0)
             if (auto r = decoder.idle(t))
                 check(*r);
