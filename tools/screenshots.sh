@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the README's screenshots under Xvfb: Tabulor with a preset and a stroke drawn over it,
-# Kestrune connected to the virtual generator and running. Needs xvfb, xdotool and imagemagick.
+# Kestrune connected to the virtual generator and running, and its knob disabled, enabled and
+# focused. Needs xvfb, xdotool and imagemagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${1:-build/bin}
@@ -39,11 +40,20 @@ pty=$(grep -o '/dev/pts/[0-9]*' /tmp/generator.out | head -1)
 "$bin/kestrune" & kes=$!
 sleep 2
 wid=$(xdotool search --sync --name "DDS AVR GEN" | head -1)
-# Port box: type the generator's line, connect, pick SQR and start.
+knob() { import -window "$wid" -crop 121x121+5+213 +repage "/tmp/knob-$1.png"; }
+knob disabled
+# Port box: type the generator's line, connect, pick SAW and start.
 xdotool mousemove --window "$wid" 280 20 click --repeat 3 1
 xdotool type --delay 20 "$pty"
 xdotool mousemove --window "$wid" 60 20 click 1
 sleep 0.5
+# Focus to the frequency field, then to the knob (a click on its face, which also turns it).
+xdotool mousemove --window "$wid" 50 57 click 1
+sleep 0.3
+knob enabled
+xdotool mousemove --window "$wid" 95 235 click 1
+sleep 0.5
+knob focused
 xdotool mousemove --window "$wid" 30 155 click 1
 sleep 0.5
 xdotool mousemove --window "$wid" 248 58 click 1
@@ -51,5 +61,7 @@ sleep 0.6
 import -window "$wid" "$out/kestrune.png"
 kill $kes $gen
 cat /tmp/generator.out
+montage -label disabled /tmp/knob-disabled.png -label enabled /tmp/knob-enabled.png \
+    -label focused /tmp/knob-focused.png -tile 3x1 -geometry +10+4 -font DejaVu-Sans -pointsize 13 "$out/knob.png"
 INNER
 echo "screenshots in $out/"
