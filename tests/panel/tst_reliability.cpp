@@ -254,48 +254,64 @@ void TestReliability::soak() {
     plugIn();
     QVERIFY(f.BComPort1.Connected());
 
-    // A request that sends: a new frame unless one is in flight, which it joins.
+    // An action that must send: afterwards a frame is in flight, a new one unless it joined the
+    // one already there. False when no frame is in flight (the request was lost).
     auto request = [&](auto&& act) {
         const bool joins = f.framePending();
         act();
-        if (!joins && f.framePending())
+        if (!f.framePending())
+            return false;
+        if (!joins)
             ++segments.back().frames;
+        return true;
     };
+    // An action that must not send leaves the line as it was.
+    auto quiet = [&](auto&& act) {
+        const bool pending = f.framePending();
+        act();
+        return f.framePending() == pending;
+    };
+    // START and STOP send only while their button is enabled; a waveform only when it changes.
+    auto maybe = [&](bool sends, auto&& act) { return sends ? request(act) : quiet(act); };
     int sent = 0, waits = 0, reconnects = 0;
     for (int i = 0; i < actions; ++i) {
         const int pick = rng.bounded(100);
         if (pick < 8) {
-            request([&] { b.click(f.btnStart); });
+            QVERIFY(maybe(f.btnStart->isEnabled(), [&] { b.click(f.btnStart); }));
         } else if (pick < 16) {
-            request([&] { b.click(f.btnStop); });
+            QVERIFY(maybe(f.btnStop->isEnabled(), [&] { b.click(f.btnStop); }));
         } else if (pick < 24) {
-            request([&] { b.click(f.btnSend); });
+            QVERIFY(request([&] { b.click(f.btnSend); }));
         } else if (pick < 33) {
             const int item = rng.bounded(10);
-            request([&] { b.choose(f.rgWave, item); });
+            QVERIFY(maybe(item != f.rgWave->ItemIndex(), [&] { b.choose(f.rgWave, item); }));
         } else if (pick < 39) {
-            b.choose(f.rgRange, rng.bounded(5));
+            QVERIFY(quiet([&] { b.choose(f.rgRange, rng.bounded(5)); }));
         } else if (pick < 47) {
-            QLineEdit* edit = b.freqEdit();
-            f.seFreq->setFocus();
-            edit->selectAll();
-            QTest::keyClicks(edit, kFreqTexts[rng.bounded(int(std::size(kFreqTexts)))]);
+            QVERIFY(quiet([&] {
+                QLineEdit* edit = b.freqEdit();
+                f.seFreq->setFocus();
+                edit->selectAll();
+                QTest::keyClicks(edit, kFreqTexts[rng.bounded(int(std::size(kFreqTexts)))]);
+            }));
         } else if (pick < 59) {
             // A drag (or a click with another button) on the knob; release sends.
             const QPoint from(rng.bounded(121), rng.bounded(121));
             const QPoint to(rng.bounded(121), rng.bounded(121));
             const Qt::MouseButton button = rng.bounded(4) == 0 ? Qt::RightButton : Qt::LeftButton;
-            request([&] {
+            QVERIFY(request([&] {
                 QTest::mousePress(f.ZelkKnob1, button, {}, from);
                 QMouseEvent move(QEvent::MouseMove, QPointF(to),
                                  QPointF(f.ZelkKnob1->mapToGlobal(to)), Qt::NoButton, button,
                                  Qt::NoModifier);
                 QApplication::sendEvent(f.ZelkKnob1, &move);
                 QTest::mouseRelease(f.ZelkKnob1, button, {}, to);
-            });
+            }));
         } else if (pick < 69) {
-            f.ZelkKnob1->setFocus();
-            QTest::keyClick(f.ZelkKnob1, kKnobKeys[rng.bounded(int(std::size(kKnobKeys)))]);
+            QVERIFY(quiet([&] {
+                f.ZelkKnob1->setFocus();
+                QTest::keyClick(f.ZelkKnob1, kKnobKeys[rng.bounded(int(std::size(kKnobKeys)))]);
+            }));
         } else if (pick < 97) {
             ++waits;
             Bench::waitFor([] { return false; }, rng.bounded(300));
@@ -314,7 +330,7 @@ void TestReliability::soak() {
         QVERIFY(f.Freq >= 1 && f.Freq <= 300000);
     }
     // A last SET: its frame, or the one it joins, reads the state after its pause.
-    request([&] { b.click(f.btnSend); });
+    QVERIFY(request([&] { b.click(f.btnSend); }));
     Bench::waitFor([&] { return !f.framePending(); }, 1000);
     QVERIFY(!f.framePending());
 
