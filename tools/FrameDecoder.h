@@ -47,6 +47,7 @@ public:
     // short.
     explicit FrameDecoder(Clock::duration arrivalSlack = kArrivalJitter)
         : m_arrivalSlack(arrivalSlack) {}
+    Clock::duration arrivalSlack() const { return m_arrivalSlack; }
 
     // Returns the reports this byte completes (none, one, or two when it also ends a stale frame).
     std::vector<Report> feed(std::uint8_t byte, Clock::time_point t);

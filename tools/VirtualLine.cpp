@@ -11,7 +11,7 @@
 namespace vgen {
 
 VirtualLine::VirtualLine(ReportHandler onReport, Clock::duration arrivalSlack)
-    : m_onReport(std::move(onReport)), m_arrivalSlack(arrivalSlack), m_decoder(arrivalSlack) {
+    : m_onReport(std::move(onReport)), m_decoder(arrivalSlack) {
     char name[256] = {};
     termios raw{};
     ::cfmakeraw(&raw);
@@ -83,7 +83,7 @@ void VirtualLine::clear() {
     std::lock_guard lock(m_mutex);
     m_bytes.clear();
     m_reports.clear();
-    m_decoder = FrameDecoder(m_arrivalSlack);
+    m_decoder = FrameDecoder(m_decoder.arrivalSlack());
 }
 
 void VirtualLine::setReading(bool on) {

@@ -58,7 +58,6 @@ private:
     int m_slave = -1;
     ReportHandler m_onReport;
     mutable std::mutex m_mutex;
-    Clock::duration m_arrivalSlack;
     FrameDecoder m_decoder;
     std::vector<Byte> m_bytes;
     std::vector<Report> m_reports;

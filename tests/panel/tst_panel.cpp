@@ -243,7 +243,7 @@ void TestPanel::userActionSendsFrame() {
         b.choose(f.rgWave, 9);
         break;
     case TypedThenSet: {
-        QLineEdit* edit = f.seFreq->findChild<QLineEdit*>();
+        QLineEdit* edit = b.freqEdit();
         edit->selectAll();
         QTest::keyClicks(edit, "500");
         QCOMPARE(f.Freq, 500u);
@@ -274,7 +274,7 @@ void TestPanel::nothingSentWithoutAnAction() {
     Bench b;
     TForm1& f = *b.form;
     b.connect();
-    QLineEdit* edit = f.seFreq->findChild<QLineEdit*>();
+    QLineEdit* edit = b.freqEdit();
     edit->selectAll();
     QTest::keyClicks(edit, "1234");
     QCOMPARE(f.Freq, 1234u);
@@ -532,7 +532,7 @@ void TestPanel::rangeChangeKeepsFieldUntilNextKnobStep() {
 void TestPanel::frequencyFieldStaysInRange() {
     Bench b;
     TForm1& f = *b.form;
-    QLineEdit* edit = f.seFreq->findChild<QLineEdit*>();
+    QLineEdit* edit = b.freqEdit();
     edit->selectAll();
     QTest::keyClicks(edit, "400000");
     QVERIFY(f.seFreq->Value() <= 300000);
