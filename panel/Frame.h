@@ -11,6 +11,13 @@ inline constexpr int kFramePauseMs = 200;
 
 using FrameData = std::array<quint8, 6>;
 
+// The waveforms by number, as the generator knows them.
+inline constexpr std::array<const char*, 10> kWaveNames = {
+    "SIN", "TRI", "SAW", "RSAW", "SQR", "USER1", "USER2", "USER3", "USER4", "USER5"};
+
+inline constexpr quint32 kMinFreq = 1;
+inline constexpr quint32 kMaxFreq = 300000;
+
 // Run flag, low byte of the waveform number, then the frequency as unsigned 32-bit little-endian.
 FrameData frameData(quint8 FStart, int waveIndex, quint32 Freq);
 

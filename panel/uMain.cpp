@@ -71,7 +71,10 @@ QPushButton* makeButton(const QString& caption, const QRect& r, QWidget* parent)
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      m_frames(
+          BComPort1, [this](int ms) { delay_ms(ms); },
+          [this] { return frameData(FStart, rgWave->ItemIndex(), Freq); }) {
     setWindowTitle(QStringLiteral("DDS AVR GEN by Orvane Electronics"));
     setFont(layoutFont(13, false));
     setFixedSize(357, 342);
@@ -261,13 +264,7 @@ void TForm1::ZelkKnob1MouseUp(TZelkKnob*, Qt::MouseButton, Qt::KeyboardModifiers
 }
 
 void TForm1::SendData() {
-    // One frame at a time on the line: the frame in flight reads the state after its pause, so a
-    // request made meanwhile is carried by it.
-    if (m_framePending)
-        return;
-    writeByte(kLeadByte);
-    m_framePending = true;
-    delay_ms(kFramePauseMs);
+    m_frames.request();
 }
 
 void TForm1::delay_ms(int deltime) {
@@ -277,23 +274,12 @@ void TForm1::delay_ms(int deltime) {
 
 void TForm1::Timer1Timer(QObject*) {
     Timer1->stop();
-    if (!m_framePending)
-        return;
-    m_framePending = false;
-    // A byte that fails abandons the rest of the frame; the next request sends a whole new one.
-    for (quint8 b : frameData(FStart, rgWave->ItemIndex(), Freq))
-        writeByte(b);
-}
-
-void TForm1::writeByte(quint8 b) {
-    // A time-out counts as a failed write: a byte silently missing would shift the frame.
-    if (BComPort1.Write(&b, 1) != 1)
-        throw EComPort(platform::comport::writeFailed);
+    m_frames.pauseOver();
 }
 
 void TForm1::dropPendingFrame() {
     Timer1->stop();
-    m_framePending = false;
+    m_frames.drop();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "FrameWriter.h"
 #include "SerialPort.h"
 
 #include <QPushButton>
@@ -42,7 +43,7 @@ public:
     // Arms Timer1 for deltime ms; the window keeps handling events meanwhile.
     void delay_ms(int deltime);
     // True from the lead byte until the data bytes are written or dropped.
-    bool framePending() const { return m_framePending; }
+    bool framePending() const { return m_frames.pending(); }
 
     void FormCreate();
     void btnConnectClick(QObject* Sender);
@@ -62,11 +63,10 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void writeByte(quint8 b);
     void setConnected(bool on);
     void dropPendingFrame();
 
-    bool m_framePending = false;
+    FrameWriter m_frames;
 };
 
 } // namespace kestrune

@@ -73,6 +73,11 @@ inline const QString stateFailed = QStringLiteral("Ошибка функции S
 inline const QString writeFailed = QStringLiteral("Ошибка записи в порт");
 inline const QString listFailed = QStringLiteral("Ошибка обращения к системному реестру");
 
+// The line went away under an open port (an unplugged adapter, a far end that hung up).
+inline QString lost(const QString& port) {
+    return QStringLiteral("Порт %1 отключён").arg(port);
+}
+
 // Linux reports a port the user may not open with the same error as a busy one; this names the
 // port and, when known, the group that owns it.
 QString noPermission(const QString& location, const QString& group);
