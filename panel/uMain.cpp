@@ -8,8 +8,10 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -28,6 +30,9 @@ struct Range {
 constexpr Range kRanges[] = {{100, 1}, {100, 10}, {100, 100}, {100, 1000}, {30, 10000}};
 
 constexpr platform::TColor kKnobFace = 0x00B7DBFF;
+
+// The port of the last successful Connect.
+constexpr char kLastPortKey[] = "lastPort";
 
 QFont layoutFont(int pixelSize, bool bold) {
     // Tahoma where it is installed; the system's font at the same size elsewhere. Each look-up
@@ -160,6 +165,11 @@ TForm1::TForm1(QWidget* parent)
             });
     connect(Timer1, &QTimer::timeout, this,
             [this] { platform::guarded(this, [&] { Timer1Timer(Timer1); }); });
+    BComPort1.SetOnLost([this] { platform::guarded(this, [&] { BComPort1Lost(); }); });
+
+    portWatch = new QTimer(this);
+    portWatch->setInterval(1000);
+    connect(portWatch, &QTimer::timeout, cbPort, &PortBox::follow);
 
     // The layout's names, for finding controls from outside (tests, accessibility).
     const std::pair<QObject*, const char*> names[] = {
@@ -186,11 +196,26 @@ void TForm1::FormCreate() {
     // A port list that cannot be read is reported, and the panel still starts in its usual state.
     platform::guarded(this, [this] { cbPort->refresh(); });
     if (cbPort->count() > 0)
-        cbPort->setCurrentIndex(0);
+        chooseLastPort();
+    portWatch->start();
     Freq = 1000;
     seFreq->SetValue(1000);
     FStart = 0;
     Scale = 10;
+}
+
+void TForm1::chooseLastPort() {
+    // A missing or unreadable store reads as no value: item 0, as on a first run.
+    const QString last = QSettings().value(QLatin1String(kLastPortKey)).toString();
+    const auto& ports = cbPort->ports();
+    const bool listed =
+        !last.isEmpty() && std::any_of(ports.cbegin(), ports.cend(), [&](const auto& p) {
+            return p.name == last || p.stableName == last;
+        });
+    if (listed)
+        cbPort->setEditText(last);
+    else
+        cbPort->setCurrentIndex(0);
 }
 
 void TForm1::setConnected(bool on) {
@@ -203,12 +228,18 @@ void TForm1::setConnected(bool on) {
     rgWave->setEnabled(on);
     ZelkKnob1->setEnabled(on);
     rgRange->setEnabled(on);
+    if (on)
+        portWatch->stop();
+    else
+        portWatch->start();
 }
 
 void TForm1::btnConnectClick(QObject*) {
     BComPort1.SetPort(cbPort->currentText());
-    if (BComPort1.Open())
+    if (BComPort1.Open()) {
         setConnected(true);
+        QSettings().setValue(QLatin1String(kLastPortKey), BComPort1.Port());
+    }
 }
 
 void TForm1::btnDisconnectClick(QObject*) {
@@ -264,7 +295,7 @@ void TForm1::ZelkKnob1MouseUp(TZelkKnob*, Qt::MouseButton, Qt::KeyboardModifiers
 }
 
 void TForm1::SendData() {
-    m_frames.request();
+    writing([this] { m_frames.request(); });
 }
 
 void TForm1::delay_ms(int deltime) {
@@ -274,7 +305,28 @@ void TForm1::delay_ms(int deltime) {
 
 void TForm1::Timer1Timer(QObject*) {
     Timer1->stop();
-    m_frames.pauseOver();
+    writing([this] { m_frames.pauseOver(); });
+}
+
+void TForm1::writing(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const EComPort&) {
+        if (!BComPort1.Lost())
+            throw;
+        BComPort1Lost();
+    }
+}
+
+void TForm1::BComPort1Lost() {
+    if (!btnDisconnect->isEnabled())
+        return; // already handled
+    dropPendingFrame();
+    BComPort1.Close();
+    setConnected(false);
+    // The state comes first: the message box waits for the user.
+    platform::guarded(this, [this] { cbPort->refresh(); });
+    platform::showError(this, platform::comport::lost(BComPort1.Port()));
 }
 
 void TForm1::dropPendingFrame() {

@@ -2,6 +2,7 @@
 
 #include "Controls.h"
 #include "FrameWriter.h"
+#include "PortBox.h"
 #include "SerialPort.h"
 
 #include <QPushButton>
@@ -32,6 +33,8 @@ public:
     RadioGroup* rgRange;
     platform::TBComPort BComPort1;
     QTimer* Timer1;
+    // While disconnected, reads the port list again once a second.
+    QTimer* portWatch;
 
     quint32 Freq = 0;
     quint8 FStart = 0;
@@ -58,12 +61,17 @@ public:
     void ZelkKnob1MouseUp(TZelkKnob* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
                           int X, int Y);
     void Timer1Timer(QObject* Sender);
+    // The open line went away: the one message, and the state after Disconnect.
+    void BComPort1Lost();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void setConnected(bool on);
+    // Runs a write; a write that fails because the line is gone is handled as that loss.
+    void writing(const std::function<void()>& write);
+    void chooseLastPort();
     void dropPendingFrame();
 
     FrameWriter m_frames;
