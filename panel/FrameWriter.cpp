@@ -11,6 +11,7 @@ void FrameWriter::request() {
     if (m_pending)
         return;
     writeByte(kLeadByte);
+    m_leadWritten = Clock::now();
     m_pending = true;
     m_pause(kFramePauseMs);
 }
@@ -19,7 +20,9 @@ void FrameWriter::pauseOver() {
     if (!m_pending)
         return;
     m_pending = false;
-    for (quint8 b : m_state())
+    const FrameData data = m_state();
+    m_dataStarted = Clock::now();
+    for (quint8 b : data)
         writeByte(b);
 }
 

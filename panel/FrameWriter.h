@@ -3,6 +3,7 @@
 #include "Frame.h"
 #include "SerialPort.h"
 
+#include <chrono>
 #include <functional>
 
 namespace kestrune {
@@ -30,6 +31,11 @@ public:
     // True from the lead byte until the data bytes are written or dropped.
     bool pending() const { return m_pending; }
 
+    // The pause as the program made it, between its own write calls: from the return of the lead
+    // byte's write to the start of the first data byte's write, for the last whole frame.
+    using Clock = std::chrono::steady_clock;
+    Clock::duration lastPause() const { return m_dataStarted - m_leadWritten; }
+
 private:
     void writeByte(quint8 b);
 
@@ -37,6 +43,8 @@ private:
     Pause m_pause;
     State m_state;
     bool m_pending = false;
+    Clock::time_point m_leadWritten{};
+    Clock::time_point m_dataStarted{};
 };
 
 } // namespace kestrune

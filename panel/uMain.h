@@ -47,6 +47,7 @@ public:
     void delay_ms(int deltime);
     // True from the lead byte until the data bytes are written or dropped.
     bool framePending() const { return m_frames.pending(); }
+    const FrameWriter& frameWriter() const { return m_frames; }
 
     void FormCreate();
     void btnConnectClick(QObject* Sender);

@@ -2,6 +2,10 @@
 // Widgets window, each in a fresh process, all in the same run. A bare window that shows a line of
 // text stands beside it: the first text a process draws loads the font configuration, which
 // costs more than everything else in a small window.
+//
+// Each is measured twice: on the offscreen platform, and on a real X server (the DISPLAY the
+// benchmark runs under, Xvfb in ./run bench), where the first paint comes once the window is
+// mapped and exposed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -18,7 +23,26 @@ namespace {
 
 std::string g_dir; // where the probes are
 
-void startup(benchmark::State& state, const char* which) {
+// This process's environment with the probe's platform in place of ours.
+std::vector<std::string> probeEnvironment(const char* platform) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
+            env.emplace_back(*e);
+    env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
+    return env;
+}
+
+void startup(benchmark::State& state, const char* which, const char* platform) {
+    if (std::string(platform) == "xcb" && !std::getenv("DISPLAY")) {
+        state.SkipWithError("no X server: DISPLAY is not set");
+        return;
+    }
+    std::vector<std::string> envStrings = probeEnvironment(platform);
+    std::vector<char*> env;
+    for (std::string& e : envStrings)
+        env.push_back(e.data());
+    env.push_back(nullptr);
     long peakKb = 0;
     for (auto _ : state) {
         int fds[2];
@@ -34,7 +58,7 @@ void startup(benchmark::State& state, const char* which) {
         char* args[] = {probe.data(), nullptr};
         const auto t0 = std::chrono::steady_clock::now();
         pid_t pid = 0;
-        const int rc = posix_spawn(&pid, probe.c_str(), &fa, nullptr, args, environ);
+        const int rc = posix_spawn(&pid, probe.c_str(), &fa, nullptr, args, env.data());
         posix_spawn_file_actions_destroy(&fa);
         ::close(fds[1]);
         if (rc != 0) {
@@ -61,28 +85,23 @@ void startup(benchmark::State& state, const char* which) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(startup, bare, "bare")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
-BENCHMARK_CAPTURE(startup, label, "label")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
-BENCHMARK_CAPTURE(startup, tabulor, "tabulor")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
-BENCHMARK_CAPTURE(startup, kestrune, "kestrune")
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
+#define STARTUP(name, which, platform)                                                             \
+    BENCHMARK_CAPTURE(startup, name, which, platform)                                              \
+        ->UseManualTime()                                                                          \
+        ->Unit(benchmark::kMillisecond)                                                            \
+        ->Iterations(15)
+STARTUP(bare, "bare", "offscreen");
+STARTUP(label, "label", "offscreen");
+STARTUP(tabulor, "tabulor", "offscreen");
+STARTUP(kestrune, "kestrune", "offscreen");
+STARTUP(x11_label, "label", "xcb");
+STARTUP(x11_tabulor, "tabulor", "xcb");
+STARTUP(x11_kestrune, "kestrune", "xcb");
 
 int main(int argc, char** argv) {
     // The probe sits beside this program.
     std::string self = argv[0];
     g_dir = self.substr(0, self.find_last_of('/') + 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
