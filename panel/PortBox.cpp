@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <algorithm>
 
 namespace kestrune {
@@ -71,6 +72,10 @@ void PortBox::refresh() {
     setPorts(platform::listSerialPortInfo());
 }
 
+void PortBox::refresh(std::future<QList<platform::PortInfo>> listing) {
+    setPorts(listing.get());
+}
+
 bool PortBox::namesExistingPort() const {
     const QString text = currentText();
     for (const platform::PortInfo& p : m_ports)
@@ -81,15 +86,25 @@ bool PortBox::namesExistingPort() const {
 }
 
 void PortBox::follow() {
-    if (view()->isVisible())
+    if (m_listing.valid() || view()->isVisible())
+        return; // the last reading is not done yet, or the drop-down is open
+    m_listing = platform::listSerialPortInfoAsync();
+    followed();
+}
+
+void PortBox::followed() {
+    using namespace std::chrono_literals;
+    if (m_listing.wait_for(0s) != std::future_status::ready) {
+        QTimer::singleShot(5, this, &PortBox::followed);
         return;
+    }
     QList<platform::PortInfo> now;
     try {
-        now = platform::listSerialPortInfo();
+        now = m_listing.get();
     } catch (const platform::EComPort&) {
         return;
     }
-    if (now == m_ports)
+    if (now == m_ports || view()->isVisible())
         return;
     QString appeared;
     for (const platform::PortInfo& p : now) {
@@ -101,8 +116,8 @@ void PortBox::follow() {
             break;
         }
     }
-    // Judged against the new list: a port that has just gone no longer counts as one that exists.
     setPorts(now);
+    // Judged against the new list: a port that has just gone no longer counts as one that exists.
     if (!appeared.isEmpty() && !lineEdit()->isModified() && !namesExistingPort())
         setCurrentIndex(findText(appeared, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }

@@ -20,9 +20,12 @@ public:
 
     // Replaces the list with the system's ports, keeping the text. Throws EComPort.
     void refresh();
-    // Reads the list again and updates the box when it changed. When the box names no port that
-    // exists and a port has appeared, that port is chosen. Leaves the box alone while its
-    // drop-down is open, and when the list cannot be read (that is reported on drop-down).
+    // The same with a list being read meanwhile.
+    void refresh(std::future<QList<platform::PortInfo>> listing);
+    // Reads the list again (on a worker thread) and updates the box when it changed. When the
+    // box names no port that exists and a port has appeared, that port is chosen. Leaves the box
+    // alone while its drop-down is open, and when the list cannot be read (that is reported on
+    // drop-down).
     void follow();
     // The ports of the list, in its order.
     const QList<platform::PortInfo>& ports() const { return m_ports; }
@@ -33,8 +36,10 @@ public:
 
 private:
     void setPorts(const QList<platform::PortInfo>& ports);
+    void followed();
 
     QList<platform::PortInfo> m_ports;
+    std::future<QList<platform::PortInfo>> m_listing; // follow()'s reading in progress
 };
 
 } // namespace kestrune

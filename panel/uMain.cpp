@@ -79,7 +79,8 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       m_frames(
           BComPort1, [this](int ms) { delay_ms(ms); },
-          [this] { return frameData(FStart, rgWave->ItemIndex(), Freq); }) {
+          [this] { return frameData(FStart, rgWave->ItemIndex(), Freq); }),
+      m_startPorts(platform::listSerialPortInfoAsync()) {
     setWindowTitle(QStringLiteral("DDS AVR GEN by Orvane Electronics"));
     setFont(layoutFont(13, false));
     setFixedSize(357, 342);
@@ -194,7 +195,12 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     // A port list that cannot be read is reported, and the panel still starts in its usual state.
-    platform::guarded(this, [this] { cbPort->refresh(); });
+    platform::guarded(this, [this] {
+        if (m_startPorts.valid())
+            cbPort->refresh(std::move(m_startPorts));
+        else
+            cbPort->refresh();
+    });
     if (cbPort->count() > 0)
         chooseLastPort();
     portWatch->start();

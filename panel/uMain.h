@@ -76,6 +76,8 @@ private:
     void dropPendingFrame();
 
     FrameWriter m_frames;
+    // The port list, read while the window is being built.
+    std::future<QList<platform::PortInfo>> m_startPorts;
 };
 
 } // namespace kestrune

@@ -189,6 +189,18 @@ QList<PortInfo> listSerialPortInfo() {
     return ports;
 }
 
+std::future<QList<PortInfo>> listSerialPortInfoAsync() {
+    if (!infoSource())
+        return std::async(std::launch::async, listSerialPortInfo);
+    std::promise<QList<PortInfo>> now;
+    try {
+        now.set_value(listSerialPortInfo());
+    } catch (...) {
+        now.set_exception(std::current_exception());
+    }
+    return now.get_future();
+}
+
 QStringList listSerialPorts() {
     QStringList names;
     for (const PortInfo& p : listSerialPortInfo())

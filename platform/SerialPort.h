@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <future>
 #include <optional>
 #include <stdexcept>
 
@@ -106,6 +107,9 @@ struct PortInfo {
 QList<PortInfo> listSerialPortInfo();
 // Their names alone.
 QStringList listSerialPorts();
+// The same list read on a worker thread: the system's list takes tens of milliseconds to read
+// (a scan of every terminal device). A source set by a test is read at once, on this thread.
+std::future<QList<PortInfo>> listSerialPortInfoAsync();
 
 // Where the port list comes from; tests replace it. An empty source means the system's list.
 using PortInfoSource = std::function<QList<PortInfo>()>;
