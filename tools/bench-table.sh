@@ -22,9 +22,7 @@ for b in "$dir"/bench/bench_*; do
     name=$(basename "$b")
     echo "running $name ..." >&2
     run=("$b")
-    # Start-up figures are ratios of process launches: their repetitions run interleaved, so a
-    # change in the machine's load during the run weighs on each window alike.
-    [[ $name == bench_startup ]] && run=("${xserver[@]}" "$b" --benchmark_enable_random_interleaving=true)
+    [[ $name == bench_startup ]] && run=("${xserver[@]}" "$b")
     "${run[@]}" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
         --benchmark_out="$out/$name.json" --benchmark_out_format=json >/dev/null
 done

@@ -97,16 +97,18 @@ bare_t = ms("startup/bare/iterations:15/manual_time")
 bare_m = ms("startup/bare/iterations:15/manual_time", "peak_rss_kb")
 label_t = ms("startup/label/iterations:15/manual_time")
 label_m = ms("startup/label/iterations:15/manual_time", "peak_rss_kb")
-x_label_t = ms("startup/x11_label/iterations:15/manual_time")
+side = "startupSideBySide/x11/iterations:21/manual_time"
+x_label_t = ms(side, "label_ms")
 for prog in ("tabulor", "kestrune"):
     t = ms(f"startup/{prog}/iterations:15/manual_time")
     m = ms(f"startup/{prog}/iterations:15/manual_time", "peak_rss_kb")
-    xt = ms(f"startup/x11_{prog}/iterations:15/manual_time")
-    if xt and x_label_t:
+    xt, xr = ms(side, f"{prog}_ms"), ms(side, f"{prog}_ratio")
+    if xt and xr and x_label_t:
+        # The median of the ratios of rounds run side by side, each program's time beside it.
         rows.append((f"{prog.capitalize()}: start-up to window mapped on X (Xvfb) "
-                     "(× bare window with one label)", "≤ 1.15×",
-                     f"{xt / x_label_t:.2f}× ({xt:.0f} ms)", f"{x_label_t:.0f} ms",
-                     "met" if xt / x_label_t <= 1.15 else "MISSED"))
+                     "(× bare window with one label, same round)", "≤ 1.15×",
+                     f"{xr:.2f}× ({xt:.0f} ms)", f"{x_label_t:.0f} ms",
+                     "met" if xr <= 1.15 else "MISSED"))
     else:
         rows.append((f"{prog.capitalize()}: start-up to window mapped on X (Xvfb)", "≤ 1.15×",
                      "not measured (no X server)", "", "—"))
