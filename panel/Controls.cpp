@@ -72,6 +72,9 @@ void RadioGroup::arrangeButtons() {
 }
 
 SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent) {
+    // A text that is no number in range is fixed up to the minimum, as Value() reads it, not back
+    // to the previous value, which the owner no longer holds.
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     // Typed text that is not yet a valid value changes no value, so the edit is watched as well.
     connect(this, &QSpinBox::textChanged, this, &SpinEdit::textMaybeChanged);
     connect(lineEdit(), &QLineEdit::textEdited, this, &SpinEdit::textMaybeChanged);
@@ -79,9 +82,15 @@ SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent) {
 }
 
 int SpinEdit::Value() const {
-    bool ok = false;
-    const int v = cleanText().toInt(&ok);
-    return ok ? qBound(minimum(), v, maximum()) : minimum();
+    // The spin box's own reading and fix-up, so that Value() is what the text settles on.
+    QString t = text();
+    int pos = 0;
+    if (validate(t, pos) != QValidator::Acceptable) {
+        fixup(t);
+        if (validate(t, pos) != QValidator::Acceptable)
+            return minimum();
+    }
+    return valueFromText(t);
 }
 
 void SpinEdit::SetValue(int v) {

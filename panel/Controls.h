@@ -43,13 +43,15 @@ private:
 };
 
 // The frequency field: whole numbers only, never outside its range. OnChange follows every change
-// of the text, typed or set.
+// of the text, typed or set. Whenever the text is fixed up (the focus leaves, Enter) it becomes
+// Value(), so the field then shows the number its owner took from it.
 class SpinEdit : public QSpinBox {
     Q_OBJECT
 public:
     explicit SpinEdit(QWidget* parent = nullptr);
 
-    // The text read as an integer: the minimum when it is not one, kept within the range.
+    // The text read as an integer: the minimum when it is not one, kept within the range. This is
+    // the value the text is fixed up to.
     int Value() const;
     // Clamps to the range and shows the value.
     void SetValue(int v);

@@ -1,6 +1,6 @@
 // What the panel does with hostile input and a long run of random user actions.
 
-#include "PanelBench.h"
+#include "PanelFixture.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -53,7 +53,7 @@ void TestReliability::badPortNames_data() {
 void TestReliability::badPortNames() {
     QFETCH(QString, name);
     QFETCH(QString, message);
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     f.cbPort->setEditText(name);
     QCOMPARE(f.cbPort->currentText(), name);
@@ -76,7 +76,7 @@ void TestReliability::oddPathsToARealLineOpen_data() {
 // The port name is a path, taken literally: a link with an odd name still leads to the line.
 void TestReliability::oddPathsToARealLineOpen() {
     QFETCH(QString, linkName);
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     QTemporaryDir dir;
     const QString link = dir.filePath(linkName);
@@ -111,7 +111,7 @@ void TestReliability::faultsSurvived_data() {
 void TestReliability::faultsSurvived() {
     QFETCH(int, fault);
     QFETCH(QStringList, messages);
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     vgen::VirtualLine good{{}, kTestSlack};
     platform::TBComPort other;
@@ -144,7 +144,8 @@ void TestReliability::faultsSurvived() {
             b.line.jam(0xAA);
         break;
     }
-    Bench::waitFor([&] { return b.errors.size() >= messages.size() && !f.framePending(); }, 5000);
+    PanelFixture::waitFor([&] { return b.errors.size() >= messages.size() && !f.framePending(); },
+                          5000);
     QCOMPARE(b.errors, messages);
     QVERIFY(!f.framePending());
     b.stillUsable(good);
@@ -189,7 +190,7 @@ void TestReliability::frequencyTexts() {
     QFETCH(QString, text);
     QFETCH(QString, how);
     QFETCH(quint32, expected);
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     QLineEdit* edit = b.freqEdit();
@@ -242,7 +243,7 @@ void TestReliability::soak() {
     qInfo("soak: %d actions, seed %u (SOAK_SEED, SOAK_ACTIONS to change)", actions, seed);
     QRandomGenerator rng(seed);
 
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     std::vector<Segment> segments;
     auto plugIn = [&] {
@@ -314,7 +315,7 @@ void TestReliability::soak() {
             }));
         } else if (pick < 97) {
             ++waits;
-            Bench::waitFor([] { return false; }, rng.bounded(300));
+            PanelFixture::waitFor([] { return false; }, rng.bounded(300));
         } else {
             ++reconnects;
             if (f.framePending()) {
@@ -331,13 +332,13 @@ void TestReliability::soak() {
     }
     // A last SET: its frame, or the one it joins, reads the state after its pause.
     QVERIFY(request([&] { b.click(f.btnSend); }));
-    Bench::waitFor([&] { return !f.framePending(); }, 1000);
+    PanelFixture::waitFor([&] { return !f.framePending(); }, 1000);
     QVERIFY(!f.framePending());
 
     vgen::Clock::duration shortest = std::chrono::hours(1);
     for (std::size_t s = 0; s < segments.size(); ++s) {
         Segment& seg = segments[s];
-        const auto reports = Bench::framesOn(*seg.line, std::size_t(seg.frames));
+        const auto reports = PanelFixture::framesOn(*seg.line, std::size_t(seg.frames));
         seg.line->finish();
         const auto all = seg.line->reports();
         int whole = 0, incomplete = 0;
