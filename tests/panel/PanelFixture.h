@@ -4,6 +4,7 @@
 // at the far end of its line, and helpers to drive it and read what reached the line.
 
 #include "ErrorBox.h"
+#include "Frame.h"
 #include "VirtualLine.h"
 #include "uMain.h"
 #include "uZelkKnob.h"
@@ -26,12 +27,11 @@ inline QString enabledMask(const kestrune::TForm1& f) {
     return s;
 }
 
+// The lead byte and the data bytes of one frame, as the line carries them.
 inline QByteArray frameBytes(quint8 start, quint8 wave, quint32 freq) {
-    QByteArray b(1, '\0');
-    b += char(start);
-    b += char(wave);
-    for (int i = 0; i < 4; ++i)
-        b += char((freq >> (8 * i)) & 0xFF);
+    QByteArray b(1, char(kestrune::kLeadByte));
+    for (quint8 d : kestrune::frameData(start, wave, freq))
+        b += char(d);
     return b;
 }
 
