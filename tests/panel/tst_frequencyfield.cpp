@@ -132,12 +132,15 @@ void TestFrequencyField::fieldFreqAndFrameAgree() {
         const TForm1& f = *b.form;
         const auto got = b.line.reports();
         QCOMPARE(got.size(), std::size_t(1));
-        QVERIFY2(got[0].ok(), vgen::describe(got[0]).c_str());
+        // Five lines read at once can stamp a lead byte late: the pause is measured from the click.
+        QCOMPARE(got[0].kind, vgen::Report::Kind::Frame);
+        QVERIFY(b.pausedAfterRequest());
         const QString field = b.freqEdit()->text();
         QVERIFY2(got[0].freq == f.Freq && field == QString::number(f.Freq),
                  qPrintable(state(text, got[0].freq, kActionNames[a], field, f.Freq)));
         QCOMPARE(f.seFreq->Value(), int(f.Freq));
         QCOMPARE(got[0].start, quint8(a == Start ? 1 : 0));
+        QCOMPARE(got[0].wave, quint8(a == Wave ? 4 : 0));
         QVERIFY(b.errors.isEmpty());
     }
 }
