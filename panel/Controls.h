@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QList>
 #include <QRadioButton>
@@ -11,8 +12,8 @@
 namespace kestrune {
 
 // A captioned group of radio buttons in columns, as the panel's layout describes them: the items
-// fill each column top to bottom, ceil(items / columns) to a column, rows spread evenly over the
-// group's height. ItemIndex is -1 while no item is chosen.
+// fill each column top to bottom, ceil(items / columns) to a column, in a grid whose rows share the
+// group's height below the caption. ItemIndex is -1 while no item is chosen.
 class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -31,12 +32,12 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
 
 private:
-    void arrangeButtons();
+    void setMargins();
 
+    QGridLayout* m_grid;
     QButtonGroup m_group;
     QList<QRadioButton*> m_buttons;
     int m_columns;
