@@ -97,6 +97,8 @@ void TestFrequencyField::fieldFreqAndFrameAgree() {
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
         enter(b, text, pasted);
+        if (QTest::currentTestFailed())
+            return;
         QLineEdit* edit = b.freqEdit();
         switch (Action(a)) {
         case Set:
@@ -156,6 +158,8 @@ void TestFrequencyField::fixedUpByEnterAndFocusOut() {
     QVERIFY(QTest::qWaitForWindowActive(&f));
     for (Qt::Key key : {Qt::Key_Enter, Qt::Key_Tab}) {
         enter(b, text, pasted);
+        if (QTest::currentTestFailed())
+            return;
         QTest::keyClick(b.freqEdit(), key);
         QCOMPARE(f.seFreq->hasFocus(), key == Qt::Key_Enter);
         QCOMPARE(b.freqEdit()->text(), QString::number(f.Freq));

@@ -112,7 +112,7 @@ void TestSoak::soak() {
                 f.ZelkKnob1->setFocus();
                 QTest::keyClick(f.ZelkKnob1, kKnobKeys[rng.bounded(int(std::size(kKnobKeys)))]);
             }));
-        } else if (pick < 87) {
+        } else if (pick < 84) {
             // Idle for part of a pause: the next request may land in the frame in flight.
             ++waits;
             PanelFixture::waitFor([] { return false; }, rng.bounded(50));
