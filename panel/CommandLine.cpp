@@ -24,12 +24,12 @@ QTextStream& err() {
 
 // A waveform by its name in any letter case, or by its number.
 std::optional<int> waveNumber(const QString& text) {
-    for (int i = 0; i < static_cast<int>(kWaveNames.size()); ++i)
+    for (int i = 0; i < kWaveCount; ++i)
         if (text.compare(QLatin1String(kWaveNames[i]), Qt::CaseInsensitive) == 0)
             return i;
     bool ok = false;
     const int n = text.toInt(&ok, 10);
-    if (ok && n >= 0 && n < static_cast<int>(kWaveNames.size()) && text == QString::number(n))
+    if (ok && n >= 0 && n < kWaveCount && text == QString::number(n))
         return n;
     return std::nullopt;
 }

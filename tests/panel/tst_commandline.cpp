@@ -19,7 +19,7 @@ struct Run {
     QString err;
 };
 
-Run kestrune(const QStringList& args) {
+Run runKestrune(const QStringList& args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // No display of any kind: the command line must not need one.
@@ -80,7 +80,7 @@ void TestCommandLine::sendsOneFrame() {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, expected);
     vgen::VirtualLine line({}, kSlack);
-    const Run r = kestrune(args << "--port" << QString::fromStdString(line.path()));
+    const Run r = runKestrune(args << "--port" << QString::fromStdString(line.path()));
     QCOMPARE(r.err, QString());
     QCOMPARE(r.exitCode, 0);
     QTRY_COMPARE(line.reports().size(), std::size_t(1));
@@ -140,7 +140,7 @@ void TestCommandLine::refusesAndSendsNothing() {
     QFETCH(bool, withUsage);
     vgen::VirtualLine line({}, kSlack);
     args.replaceInStrings(QRegularExpression("^PORT$"), QString::fromStdString(line.path()));
-    const Run r = kestrune(args);
+    const Run r = runKestrune(args);
     QCOMPARE(r.exitCode, 2);
     QCOMPARE(r.err.section('\n', 0, 0), message);
     QCOMPARE(r.err.contains("Usage: "), withUsage);
@@ -173,7 +173,7 @@ void TestCommandLine::lineFailuresAsTheWindowShowsThem() {
     } else {
         QVERIFY(line.jam(0xAA) > 0);
     }
-    const Run r = kestrune({"--port", path, "--start"});
+    const Run r = runKestrune({"--port", path, "--start"});
     QCOMPARE(r.exitCode, 1);
     QCOMPARE(r.err, message + "\n");
     QCOMPARE(r.out, QString());
@@ -184,7 +184,7 @@ void TestCommandLine::lineFailuresAsTheWindowShowsThem() {
 }
 
 void TestCommandLine::listsThePorts() {
-    const Run r = kestrune({"--list"});
+    const Run r = runKestrune({"--list"});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QString());
     QStringList names;
@@ -198,12 +198,12 @@ void TestCommandLine::listsThePorts() {
 }
 
 void TestCommandLine::helpAndVersion() {
-    const Run help = kestrune({"--help"});
+    const Run help = runKestrune({"--help"});
     QCOMPARE(help.exitCode, 0);
     for (const char* option :
          {"--list", "--port <P>", "--freq <HZ>", "--wave <NAME|N>", "--start", "--stop", "--set"})
         QVERIFY2(help.out.contains(QLatin1String(option)), option);
-    const Run version = kestrune({"--version"});
+    const Run version = runKestrune({"--version"});
     QCOMPARE(version.exitCode, 0);
     QVERIFY(version.out.startsWith("Kestrune "));
 }

@@ -1,6 +1,6 @@
 // The panel in daily use: a line that goes away, ports that come and go, the port of the last
 // Connect chosen at the next start, and the knob's wheel.
-#include "PanelBench.h"
+#include "PanelFixture.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -94,7 +94,7 @@ void TestPortWatch::lostLineReportedOnce_data() {
 void TestPortWatch::lostLineReportedOnce() {
     QFETCH(QString, when);
     QFETCH(quint8, fStart);
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     if (when == "pause") {
@@ -247,7 +247,7 @@ void TestPortWatch::openDropDownLeftAlone() {
 
 void TestPortWatch::listNotFollowedWhileConnected() {
     FakePorts fake;
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     QVERIFY(!f.portWatch->isActive());
@@ -301,7 +301,7 @@ void TestPortWatch::lastPortChosenAtStart() {
 }
 
 void TestPortWatch::connectStoresThePort() {
-    Bench b;
+    PanelFixture b;
     const QString path = QString::fromStdString(b.line.path());
     b.form->cbPort->setEditText(path + "-gone");
     b.click(b.form->btnConnect);
@@ -328,7 +328,7 @@ void TestPortWatch::connectStoresThePort() {
 }
 
 void TestPortWatch::wheelOnTheKnobSendsNothing() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     f.ZelkKnob1->SetPosition(50);
