@@ -34,6 +34,14 @@ std::optional<int> waveNumber(const QString& text) {
     return std::nullopt;
 }
 
+// "SIN, TRI, ..., USER5".
+QString waveList() {
+    QStringList names;
+    for (const char* name : kWaveNames)
+        names << QLatin1String(name);
+    return names.join(QLatin1String(", "));
+}
+
 std::optional<quint32> frequency(const QString& text) {
     bool ok = false;
     const uint hz = text.toUInt(&ok, 10);
@@ -113,9 +121,11 @@ int runCommandLine(const QStringList& arguments) {
                                   QStringLiteral("HZ"), QStringLiteral("1000"));
     const QCommandLineOption wave(
         QStringLiteral("wave"),
-        QStringLiteral("Waveform: SIN, TRI, SAW, RSAW, SQR, USER1 ... USER5 in any letter "
-                       "case, or its number 0-9 (default SIN)."),
-        QStringLiteral("NAME|N"), QStringLiteral("SIN"));
+        QStringLiteral("Waveform: %1 in any letter case, or its number 0-%2 (default %3).")
+            .arg(waveList())
+            .arg(kWaveCount - 1)
+            .arg(QLatin1String(kWaveNames[0])),
+        QStringLiteral("NAME|N"), QLatin1String(kWaveNames[0]));
     const QCommandLineOption start(QStringLiteral("start"),
                                    QStringLiteral("Send a frame that starts the generator."));
     const QCommandLineOption stop(QStringLiteral("stop"),
@@ -173,10 +183,10 @@ int runCommandLine(const QStringList& arguments) {
                               .arg(parser.value(freq)));
         const std::optional<int> w = waveNumber(parser.value(wave));
         if (!w)
-            return refuse(QStringLiteral("waveform %1 is not one of SIN, TRI, SAW, RSAW, SQR, "
-                                         "USER1-USER5 or 0-9")
-                              .arg(parser.value(wave)));
-        return sendFrame(parser.value(port), parser.isSet(start) ? 1 : 0, *w, *hz);
+            return refuse(QStringLiteral("waveform %1 is not one of %2 or 0-%3")
+                              .arg(parser.value(wave), waveList())
+                              .arg(kWaveCount - 1));
+        return sendFrame(parser.value(port), parser.isSet(start) ? kRunning : kStopped, *w, *hz);
     } catch (const platform::EComPort& e) {
         // The text the window shows in its error box.
         err() << e.message() << '\n';

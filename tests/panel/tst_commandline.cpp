@@ -108,11 +108,12 @@ void TestCommandLine::refusesAndSendsNothing_data() {
         << false;
     QTest::newRow("waveform number 10") << QStringList{"--port", "PORT", "--set", "--wave", "10"}
                                         << "kestrune: waveform 10 is not one of SIN, TRI, SAW, "
-                                           "RSAW, SQR, USER1-USER5 or 0-9"
+                                           "RSAW, SQR, USER1, USER2, USER3, USER4, USER5 or 0-9"
                                         << false;
     QTest::newRow("waveform name not in the table")
         << QStringList{"--port", "PORT", "--set", "--wave", "USER6"}
-        << "kestrune: waveform USER6 is not one of SIN, TRI, SAW, RSAW, SQR, USER1-USER5 or 0-9"
+        << "kestrune: waveform USER6 is not one of SIN, TRI, SAW, RSAW, SQR, USER1, USER2, USER3, "
+           "USER4, USER5 or 0-9"
         << false;
     QTest::newRow("no port given")
         << QStringList{"--start", "--freq", "1000"}
