@@ -25,6 +25,12 @@ constexpr platform::TColor kKnobFace = 0x00B7DBFF;
 // The port of the last successful Connect.
 constexpr char kLastPortKey[] = "lastPort";
 
+// Settings live under the program's organisation and application names, which main sets; a
+// process that names no organisation (a test, a benchmark) reads and writes none.
+bool haveSettings() {
+    return !QCoreApplication::organizationName().isEmpty();
+}
+
 QFont layoutFont(int pixelSize, bool bold) {
     // Tahoma where it is installed; the system's font at the same size elsewhere. Each look-up
     // goes through the font configuration's substitutions, so it is made once per run.
@@ -210,7 +216,8 @@ void TForm1::FormCreate() {
 
 void TForm1::chooseLastPort() {
     // A missing or unreadable store reads as no value: item 0, as on a first run.
-    const QString last = QSettings().value(QLatin1String(kLastPortKey)).toString();
+    const QString last =
+        haveSettings() ? QSettings().value(QLatin1String(kLastPortKey)).toString() : QString();
     const auto& ports = cbPort->ports();
     const bool listed =
         !last.isEmpty() && std::any_of(ports.cbegin(), ports.cend(), [&](const auto& p) {
@@ -242,7 +249,8 @@ void TForm1::btnConnectClick(QObject*) {
     BComPort1.SetPort(cbPort->currentText());
     if (BComPort1.Open()) {
         setConnected(true);
-        QSettings().setValue(QLatin1String(kLastPortKey), BComPort1.Port());
+        if (haveSettings())
+            QSettings().setValue(QLatin1String(kLastPortKey), BComPort1.Port());
     }
 }
 

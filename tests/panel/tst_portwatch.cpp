@@ -325,6 +325,18 @@ void TestPortWatch::connectStoresThePort() {
     QCOMPARE(enabledMask(next), QString("001110111"));
     QVERIFY(b.line.bytes().empty());
     QCOMPARE(b.errors.size(), 1);
+
+    // A process that names no organisation keeps no settings.
+    QCoreApplication::setOrganizationName(QString());
+    const auto named =
+        qScopeGuard([] { QCoreApplication::setOrganizationName("Orvane Electronics"); });
+    vgen::VirtualLine other;
+    next.btnDisconnect->click();
+    next.cbPort->setEditText(QString::fromStdString(other.path()));
+    next.btnConnect->click();
+    QVERIFY(next.BComPort1.Connected());
+    QCoreApplication::setOrganizationName("Orvane Electronics");
+    QCOMPARE(QSettings().value("lastPort").toString(), path);
 }
 
 void TestPortWatch::wheelOnTheKnobSendsNothing() {
