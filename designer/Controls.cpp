@@ -47,6 +47,12 @@ void RasterView::leaveEvent(QEvent* event) {
     emit mouseLeave(this);
 }
 
+void PreviewChart::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    chart()->setGeometry(QRectF(QPointF(0, 0), QSizeF(viewport()->size())));
+    setSceneRect(chart()->geometry());
+}
+
 void OutputMemo::mouseDoubleClickEvent(QMouseEvent* event) {
     QPlainTextEdit::mouseDoubleClickEvent(event);
     emit dblClick(this);

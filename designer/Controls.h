@@ -2,6 +2,7 @@
 
 #include "Canvas.h"
 
+#include <QChartView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -37,6 +38,18 @@ protected:
 
 private:
     platform::Canvas m_canvas;
+};
+
+// The preview chart (Chart1). QChartView sizes its chart to the whole widget, frame included, so
+// behind a frame the plot's bottom and right edges fall outside the part that is shown. Here the
+// chart fills exactly the inside of the frame.
+class PreviewChart : public QChartView {
+    Q_OBJECT
+public:
+    using QChartView::QChartView;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 // The output memo (Memo1): reports a double-click after the editor's own handling of it, so a

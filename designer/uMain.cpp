@@ -121,7 +121,7 @@ void TForm1::createControls() {
     chart->addAxis(axisY, Qt::AlignLeft);
     Series1->attachAxis(fAxisX);
     Series1->attachAxis(axisY);
-    Chart1 = place(new QChartView(chart, this), 268, 31, 256, 256);
+    Chart1 = place(new PreviewChart(chart, this), 268, 31, 256, 256);
     Chart1->setRenderHint(QPainter::Antialiasing);
     Chart1->setRubberBand(QChartView::NoRubberBand);
     Chart1->setInteractive(false);
