@@ -53,14 +53,4 @@ void PreviewChart::resizeEvent(QResizeEvent* event) {
     setSceneRect(chart()->geometry());
 }
 
-void OutputMemo::mouseDoubleClickEvent(QMouseEvent* event) {
-    QPlainTextEdit::mouseDoubleClickEvent(event);
-    emit dblClick(this);
-}
-
-void ClickLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-    QLabel::mouseDoubleClickEvent(event);
-    emit dblClick(this);
-}
-
 } // namespace tabulor

@@ -3,8 +3,6 @@
 #include "Canvas.h"
 
 #include <QChartView>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QWidget>
 
 namespace tabulor {
@@ -50,33 +48,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-};
-
-// The output memo (Memo1): reports a double-click after the editor's own handling of it, so a
-// handler that selects text has the last word over the word selection.
-class OutputMemo : public QPlainTextEdit {
-    Q_OBJECT
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-signals:
-    void dblClick(QObject* sender);
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-};
-
-// A label that reports double-clicks (Label4).
-class ClickLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-
-signals:
-    void dblClick(QObject* sender);
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
 } // namespace tabulor

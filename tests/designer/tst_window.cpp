@@ -1,5 +1,6 @@
 #include "Controls.h"
 #include "MemoValues.h"
+#include "PresetButtons.h"
 #include "Presets.h"
 #include "ZelkLib.h"
 #include "uMain.h"
@@ -10,6 +11,7 @@
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -281,7 +283,7 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.preset(tabulor::REVSAW);
+        form.preset(presetCode("REV SAV"));
         // Down through the image and out at the bottom: the part outside is clipped.
         stroke(form.Image1, {Qt::RightButton}, {{100, 5}, {100, 150}, {100, 400}});
 
@@ -304,7 +306,7 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.preset(tabulor::SAW);
+        form.preset(presetCode("SAW"));
         const QString saw = form.Memo1->toPlainText();
         const QList<QPointF> sawPoints = form.Series1->points();
         QTest::mouseClick(form.cbAuto, Qt::LeftButton);
@@ -326,7 +328,7 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.preset(tabulor::ECG);
+        form.preset(presetCode("ECG"));
         QTest::mouseClick(form.btnClear, Qt::LeftButton);
         QCOMPARE(form.Memo1->toPlainText(), zerosText());
         QCOMPARE(coloursOf(form.Image1->canvas()), QSet<platform::TColor>{clBlack});
@@ -343,7 +345,7 @@ private slots:
         QTest::newRow("Clear: a flat line along the bottom edge")
             << Setup([](TForm1& f) { QTest::mouseClick(f.btnClear, Qt::LeftButton); });
         QTest::newRow("SQR: the high half at the top edge, the low half at the bottom")
-            << Setup([](TForm1& f) { QTest::mouseClick(f.btnSQR, Qt::LeftButton); });
+            << Setup([](TForm1& f) { QTest::mouseClick(presetButton(f, "SQR"), Qt::LeftButton); });
         QTest::newRow("a single spike in column 255 at the right edge") << Setup([](TForm1& f) {
             f.Image1->canvas().setPixel(255, 0, clYellow);
             QTest::mouseClick(f.btnConvert, Qt::LeftButton);
@@ -353,7 +355,7 @@ private slots:
             QTest::mouseClick(f.btnConvert, Qt::LeftButton);
         });
         QTest::newRow("ECG") << Setup(
-            [](TForm1& f) { QTest::mouseClick(f.btnECG, Qt::LeftButton); });
+            [](TForm1& f) { QTest::mouseClick(presetButton(f, "ECG"), Qt::LeftButton); });
     }
 
     void chartShowsEveryPoint() {
@@ -424,7 +426,7 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.preset(tabulor::SIN);
+        form.preset(presetCode("SIN"));
         QWidget* w =
             target == u"Memo1" ? form.Memo1->viewport() : static_cast<QWidget*>(form.Label4);
         // Inside the memo's first number, or anywhere on the label.
