@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <random>
