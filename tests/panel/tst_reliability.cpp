@@ -7,7 +7,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <unistd.h>
 
 using kestrune::TForm1;
 namespace cp = platform::comport;
