@@ -99,7 +99,7 @@ int TBComPort::Write(const void* buffer, int count) {
         m_port.clear(QSerialPort::Output);
         throw EComPort(comport::writeFailed);
     }
-    QDeadlineTimer deadline(kWriteMsPerByte * count + kWriteMsConstant, Qt::PreciseTimer);
+    QDeadlineTimer deadline(qint64(kWriteMsPerByte) * count + kWriteMsConstant, Qt::PreciseTimer);
     while (m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
         // Nothing reads what the far end sends; a full read buffer would end every wait at once.
         m_port.skip(m_port.bytesAvailable());
