@@ -1,4 +1,5 @@
 #include "Presets.h"
+#include "TableCommands.h"
 #include "TableFiles.h"
 #include "uMain.h"
 
@@ -169,5 +170,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     tabulor::TForm1 form;
     form.show();
+    if (!parser.positionalArguments().isEmpty())
+        form.Files->open(parser.positionalArguments().first());
     return app.exec();
 }

@@ -19,6 +19,7 @@ namespace tabulor {
 class ClickLabel;
 class OutputMemo;
 class RasterView;
+class TableCommands;
 
 // The designer window: draw one period of a waveform on Image1 (or pick a preset) and read it
 // back as a 256-entry table, shown in Chart1 and as text in Memo1.
@@ -31,6 +32,9 @@ public:
     void process();
     // Replaces the drawing with preset curve `preset_code` (0..5, see PresetCode) and processes it.
     void preset(int preset_code);
+
+    platform::TColor penColor() const { return fPenColor; }
+    platform::TColor brushColor() const { return fBrushColor; }
 
     // The controls, by the names the handlers and the user's manual know them by.
     QLabel* Label1;
@@ -54,6 +58,8 @@ public:
     QPushButton* btnSQR;
     QPushButton* btnECG;
     QPushButton* Button7;
+    // Files, undo and redo.
+    TableCommands* Files;
 
     void FormCreate(QObject* sender);
     void Image1MouseDown(QObject* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x,
