@@ -36,6 +36,18 @@ QString shown(QStringView token) {
     return token.size() > 24 ? token.left(24).toString() + QStringLiteral("…") : token.toString();
 }
 
+// An ASCII digit's value in `base` (10 or 16), or -1.
+int digitValue(QChar c, int base) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (base == 16 && u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (base == 16 && u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
 // The value of one number token, which must lie in 0..255.
 std::uint8_t parseValue(QStringView token, int line, Radix radix) {
     QStringView digits = token;
@@ -56,17 +68,12 @@ std::uint8_t parseValue(QStringView token, int line, Radix radix) {
     if (digits.isEmpty())
         fail(QStringLiteral("line %1: \"%2\" is not a number").arg(line).arg(shown(token)));
     // Saturates: any value past 255 is reported as written, however long.
-    long long value = 0;
+    int value = 0;
     for (QChar c : digits) {
-        const int d =
-            c.isDigit() && c.unicode() < 128
-                ? c.unicode() - '0'
-                : (base == 16 && c.isLetter() && c.toLower() >= u'a' && c.toLower() <= u'f'
-                       ? c.toLower().unicode() - 'a' + 10
-                       : -1);
+        const int d = digitValue(c, base);
         if (d < 0)
             fail(QStringLiteral("line %1: \"%2\" is not a number").arg(line).arg(shown(token)));
-        value = std::min<long long>(value * base + d, 1000000);
+        value = std::min(value * base + d, 0x10000);
     }
     if (negative && value != 0)
         fail(QStringLiteral("line %1: %2 is less than 0").arg(line).arg(shown(token)));
