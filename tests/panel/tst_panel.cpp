@@ -1,4 +1,4 @@
-#include "PanelBench.h"
+#include "PanelFixture.h"
 
 #include <QScopeGuard>
 #include <QScreen>
@@ -223,7 +223,7 @@ void TestPanel::userActionSendsFrame() {
     QFETCH(int, action);
     QFETCH(QByteArray, expected);
 
-    Bench b;
+    PanelFixture b;
     b.connect();
     TForm1& f = *b.form;
     switch (action) {
@@ -259,7 +259,7 @@ void TestPanel::userActionSendsFrame() {
         QVERIFY(f.seFreq->value() == f.ZelkKnob1->Position() * 10);
         break;
     }
-    QVERIFY(Bench::pauseArmed(f));
+    QVERIFY(PanelFixture::pauseArmed(f));
     QVERIFY(b.line.bytes().size() <= 1); // no data byte before the pause
     const auto frames = b.frames();
     QCOMPARE(frames.size(), std::size_t(1));
@@ -271,7 +271,7 @@ void TestPanel::userActionSendsFrame() {
 }
 
 void TestPanel::nothingSentWithoutAnAction() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     QLineEdit* edit = b.freqEdit();
@@ -290,7 +290,7 @@ void TestPanel::nothingSentWithoutAnAction() {
 }
 
 void TestPanel::pauseKeepsWindowResponsive() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     b.click(f.btnStart);
@@ -315,7 +315,7 @@ void TestPanel::pauseKeepsWindowResponsive() {
 }
 
 void TestPanel::secondRequestJoinsTheFrame() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     b.click(f.btnSend);
@@ -342,7 +342,7 @@ void TestPanel::disconnectOrCloseDuringPauseDropsFrame_data() {
 
 void TestPanel::disconnectOrCloseDuringPauseDropsFrame() {
     QFETCH(bool, close);
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     b.click(f.btnStart);
@@ -371,7 +371,7 @@ void TestPanel::openErrorsShownAndSurvived_data() {
 void TestPanel::openErrorsShownAndSurvived() {
     QFETCH(bool, held);
     QFETCH(QString, message);
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     platform::TBComPort other;
     const QString path = QString::fromStdString(b.line.path());
@@ -395,7 +395,7 @@ void TestPanel::openErrorsShownAndSurvived() {
 }
 
 void TestPanel::hangUpReportedAsWriteFailure() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     // Far end gone during the pause: the data bytes fail.
@@ -415,7 +415,7 @@ void TestPanel::hangUpReportedAsWriteFailure() {
 }
 
 void TestPanel::timedOutByteDropsRestOfFrame() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     b.click(f.btnStart);
@@ -440,7 +440,7 @@ void TestPanel::timedOutByteDropsRestOfFrame() {
 }
 
 void TestPanel::enablingThroughConnectStartStopDisconnect() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     QCOMPARE(enabledMask(f), QString("110000000"));
     b.connect();
@@ -486,7 +486,7 @@ void TestPanel::rangesSetKnobMaxAndScale() {
     QFETCH(int, knobMax);
     QFETCH(int, lowest);
     QFETCH(int, highest);
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     b.choose(f.rgRange, item);
@@ -501,7 +501,7 @@ void TestPanel::rangesSetKnobMaxAndScale() {
 }
 
 void TestPanel::rangeChangeKeepsFieldUntilNextKnobStep() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     // No range chosen yet: the knob works as in "1kHz".
@@ -530,7 +530,7 @@ void TestPanel::rangeChangeKeepsFieldUntilNextKnobStep() {
 }
 
 void TestPanel::frequencyFieldStaysInRange() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     QLineEdit* edit = b.freqEdit();
     edit->selectAll();
