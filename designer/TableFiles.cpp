@@ -551,6 +551,13 @@ void paintTable(Canvas& raster, const WaveTable& table, TColor pen, TColor brush
         raster.setPixel(x, raster.height() - 1 - table[static_cast<size_t>(x)], pen);
 }
 
+WaveTable presetValues(const Preset& preset) {
+    WaveTable t{};
+    for (size_t x = 0; x < t.size(); ++x)
+        t[x] = static_cast<std::uint8_t>(255 - preset.rows[x]);
+    return t;
+}
+
 std::optional<WaveTable> tableOf(const std::vector<Entry>& entries) {
     if (entries.size() != kValues)
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "Canvas.h"
 #include "Extraction.h"
+#include "Presets.h"
 #include "RasterBits.h"
 
 #include <QByteArray>
@@ -79,6 +80,8 @@ QString identifierFor(const QString& fileName);
 // x one pixel of `pen` at row 255 - table[x].
 void paintTable(platform::Canvas& raster, const WaveTable& table, platform::TColor pen,
                 platform::TColor brush);
+// The table a preset's curve gives: the value of each column is 255 - its row.
+WaveTable presetValues(const Preset& preset);
 // The table of a run of the column scan, which has one entry per column on a two-colour raster.
 std::optional<WaveTable> tableOf(const std::vector<Entry>& entries);
 

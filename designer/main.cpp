@@ -15,30 +15,21 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-struct PresetName {
-    const char* caption;
-    int code;
-};
-// The preset buttons' captions; on the command line letter case and spaces do not count.
-constexpr PresetName kPresetNames[] = {
-    {"SIN", tabulor::SIN},        {"TRIANGLE", tabulor::TRIANGLE}, {"SAW", tabulor::SAW},
-    {"REV SAV", tabulor::REVSAW}, {"SQR", tabulor::SQR},           {"ECG", tabulor::ECG},
-};
-
 QString squeezed(const QString& s) {
     return s.simplified().remove(u' ').toUpper();
 }
 
-int presetCode(const QString& name) {
-    for (const PresetName& p : kPresetNames)
+// A preset by its button's caption; letter case and spaces do not count.
+const tabulor::Preset* presetNamed(const QString& name) {
+    for (const tabulor::Preset& p : tabulor::presets())
         if (squeezed(QString::fromLatin1(p.caption)) == squeezed(name))
-            return p.code;
-    return -1;
+            return &p;
+    return nullptr;
 }
 
 QString presetList() {
     QStringList names;
-    for (const PresetName& p : kPresetNames)
+    for (const tabulor::Preset& p : tabulor::presets())
         names << QString::fromLatin1(p.caption);
     return names.join(QStringLiteral(", "));
 }
@@ -99,17 +90,12 @@ int exportTable(const QCommandLineParser& parser, const Options& options) {
     tabulor::TableFileContent content;
     QString sourceName;
     if (fromPreset) {
-        const int code = presetCode(parser.value(options.preset));
-        if (code < 0)
+        const tabulor::Preset* preset = presetNamed(parser.value(options.preset));
+        if (!preset)
             return usageError(QStringLiteral("no preset \"%1\"; the presets are %2")
                                   .arg(parser.value(options.preset), presetList()));
-        // A preset gives the row of each column's pixel; the table holds the value of that row.
-        const tabulor::PresetTable& rows = tabulor::presetTable(code);
-        tabulor::WaveTable table{};
-        for (size_t x = 0; x < table.size(); ++x)
-            table[x] = static_cast<std::uint8_t>(255 - rows[x]);
-        content.table = table;
-        sourceName = QStringLiteral("preset ") + squeezed(parser.value(options.preset));
+        content.table = tabulor::presetValues(*preset);
+        sourceName = QStringLiteral("preset ") + QString::fromLatin1(preset->caption);
     } else {
         tabulor::TableReadResult read = tabulor::readTableFile(inputs.first());
         if (!read.error.isEmpty()) {

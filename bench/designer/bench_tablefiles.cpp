@@ -44,18 +44,14 @@ const tabulor::TableFormat& formatAt(int i) {
 
 tabulor::TableFileSource ecgSource() {
     tabulor::TableFileContent content;
-    tabulor::WaveTable t{};
-    const tabulor::PresetTable& rows = tabulor::presetTable(tabulor::ECG);
-    for (size_t x = 0; x < t.size(); ++x)
-        t[x] = static_cast<std::uint8_t>(255 - rows[x]);
-    content.table = t;
+    content.table = tabulor::presetValues(*tabulor::findPreset("ECG"));
     return tabulor::extractContent(content, QStringLiteral("ecg.png"));
 }
 
 // The baseline: the window's `process` on the ECG preset, chart and memo included.
 void BM_Process(benchmark::State& state) {
     tabulor::TForm1 form;
-    form.preset(tabulor::ECG);
+    form.preset(tabulor::findPreset("ECG")->code);
     for (auto _ : state)
         form.process();
 }

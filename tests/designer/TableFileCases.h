@@ -13,16 +13,13 @@
 
 namespace tablecases {
 
-inline tabulor::WaveTable presetValues(int code) {
-    tabulor::WaveTable t{};
-    const tabulor::PresetTable& rows = tabulor::presetTable(code);
-    for (size_t x = 0; x < t.size(); ++x)
-        t[x] = static_cast<std::uint8_t>(255 - rows[x]);
-    return t;
+// The table of the preset whose button reads `caption`.
+inline tabulor::WaveTable presetValues(const char* caption) {
+    return tabulor::presetValues(*tabulor::findPreset(caption));
 }
 
 inline QStringList sawLines() {
-    return tabulor::tableLines(presetValues(tabulor::SAW));
+    return tabulor::tableLines(presetValues("SAW"));
 }
 
 inline QByteArray joined(const QStringList& lines) {

@@ -50,14 +50,17 @@ class TestCommandLine : public QObject {
 private slots:
     void exportsAPreset_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("code");
-        QTest::newRow("caption as shown") << "REV SAV" << int(tabulor::REVSAW);
-        QTest::newRow("any case, no space") << "revsav" << int(tabulor::REVSAW);
-        QTest::newRow("ECG") << "ecg" << int(tabulor::ECG);
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("caption as shown") << "REV SAV"
+                                          << "REV SAV";
+        QTest::newRow("any case, no space") << "revsav"
+                                            << "REV SAV";
+        QTest::newRow("ECG") << "ecg"
+                             << "ECG";
     }
     void exportsAPreset() {
         QFETCH(QString, name);
-        QFETCH(int, code);
+        QFETCH(QString, caption);
         QTemporaryDir dir;
         const Run r = runTabulor({QStringLiteral("--export"), QStringLiteral("out.txt"),
                                   QStringLiteral("--preset"), name},
@@ -65,8 +68,9 @@ private slots:
         QCOMPARE(r.err, QString());
         QCOMPARE(r.out, QString());
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(readAll(dir.filePath(QStringLiteral("out.txt"))),
-                 tablecases::joined(tabulor::tableLines(tablecases::presetValues(code))));
+        QCOMPARE(
+            readAll(dir.filePath(QStringLiteral("out.txt"))),
+            tablecases::joined(tabulor::tableLines(tablecases::presetValues(qPrintable(caption)))));
     }
 
     // The firmware rule: a drawing in, a header out, the drawing's table in it.
@@ -86,7 +90,7 @@ private slots:
         QVERIFY(
             h.contains(QStringLiteral("/* wave.h: waveform table of 256 values from wave.png */")));
         QVERIFY(h.contains(QStringLiteral("const uint8_t wave[256] PROGMEM = {\n") +
-                           tabulor::tableLines(tablecases::presetValues(tabulor::SIN)).join(u'\n') +
+                           tabulor::tableLines(tablecases::presetValues("SIN")).join(u'\n') +
                            QStringLiteral("\n};\n")));
     }
 

@@ -41,13 +41,12 @@ WaveTable randomTable() {
 
 // The memo text the window shows for a preset: its rows painted and scanned, nothing shared with
 // the file code.
-QStringList presetMemo(int code) {
+QStringList presetMemo(const tabulor::Preset& preset) {
     Canvas c(QSize(256, 256));
     c.setBrushColor(clBlack);
     c.fillRect(c.clipRect());
-    const tabulor::PresetTable& rows = tabulor::presetTable(code);
     for (int x = 0; x < 256; ++x)
-        c.setPixel(x, rows[size_t(x)], clYellow);
+        c.setPixel(x, preset.rows[size_t(x)], clYellow);
     return tabulor::buildLines(tabulor::scanColumns(c, clYellow, clBlack));
 }
 
@@ -79,12 +78,11 @@ private slots:
         QTest::addColumn<QString>("extension");
         QTest::addColumn<WaveTable>("table");
         QTest::addColumn<QStringList>("memo");
-        const char* const presets[] = {"SIN", "TRIANGLE", "SAW", "REV SAV", "SQR", "ECG"};
         for (const tabulor::TableFormat& f : tabulor::tableFormats()) {
             for (const QString& ext : f.extensions) {
-                for (int code = 0; code < tabulor::kPresetCount; ++code)
-                    QTest::addRow("%s, preset %s", qPrintable(ext), presets[code])
-                        << ext << tablecases::presetValues(code) << presetMemo(code);
+                for (const tabulor::Preset& p : tabulor::presets())
+                    QTest::addRow("%s, preset %s", qPrintable(ext), p.caption)
+                        << ext << tabulor::presetValues(p) << presetMemo(p);
                 QTest::addRow("%s, random table", qPrintable(ext))
                     << ext << randomTable() << tabulor::tableLines(randomTable());
             }
@@ -129,7 +127,7 @@ private slots:
     void sourceFormatsAsWritten() {
         QTemporaryDir dir;
         TableFileContent in;
-        in.table = tablecases::presetValues(tabulor::SAW);
+        in.table = tablecases::presetValues("SAW");
         const auto source = tabulor::extractContent(in, QStringLiteral("saw.png"));
         const QString h = dir.filePath(QStringLiteral("my wave-2.h"));
         QCOMPARE(tabulor::writeTableFile(h, source), QString());
@@ -223,7 +221,7 @@ private slots:
         const tabulor::TableReadResult read = tabulor::readTableFile(dir.filePath(fileName));
         QCOMPARE(read.error, QString());
         QVERIFY(read.content.table);
-        QCOMPARE(*read.content.table, tablecases::presetValues(tabulor::SAW));
+        QCOMPARE(*read.content.table, tablecases::presetValues("SAW"));
     }
 
     // A cycle of another length is resampled, wrapping from its last sample back to its first.
@@ -256,14 +254,14 @@ private slots:
             pen.setPixel(x, x, qRgb(255, 255, 0));
             pen.setPixel(x, 255, qRgb(255, 0, 0));
         }
-        QTest::newRow("pen colour only") << pen << tablecases::presetValues(tabulor::SAW);
+        QTest::newRow("pen colour only") << pen << tablecases::presetValues("SAW");
         // No pen colour at all: a blue line on white, drawn in another program.
         QImage other(256, 256, QImage::Format_RGB32);
         other.fill(Qt::white);
         for (int x = 0; x < 256; ++x)
             other.setPixel(x, 255 - x, qRgb(0, 0, 255));
         QTest::newRow("other colours: all that differs from the corner")
-            << other << tablecases::presetValues(tabulor::REVSAW);
+            << other << tablecases::presetValues("REV SAV");
     }
     void pngPixels() {
         QFETCH(QImage, image);
@@ -403,7 +401,7 @@ private slots:
             QSKIP("avr-gcc is not installed (Debian: gcc-avr avr-libc)");
         QTemporaryDir dir;
         TableFileContent in;
-        in.table = tablecases::presetValues(tabulor::ECG);
+        in.table = tablecases::presetValues("ECG");
         QCOMPARE(tabulor::writeTableFile(dir.filePath(QStringLiteral("ecg wave.h")),
                                          tabulor::extractContent(in, QStringLiteral("ecg.png"))),
                  QString());

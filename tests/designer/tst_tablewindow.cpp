@@ -167,8 +167,8 @@ private slots:
     void undoRedoAcrossStrokesPresetsClearAndOpen() {
         QTemporaryDir dir;
         const QString sin = dir.filePath(QStringLiteral("sin.txt"));
-        QVERIFY(writeAll(
-            sin, tablecases::joined(tabulor::tableLines(tablecases::presetValues(tabulor::SIN)))));
+        QVERIFY(writeAll(sin,
+                         tablecases::joined(tabulor::tableLines(tablecases::presetValues("SIN")))));
         auto form = shownForm();
         QList<RasterBits> rasters{bitsOf(*form)};
         QStringList memos{QString()};
@@ -303,7 +303,7 @@ private slots:
     void openedTableLooksLikeItsPreset() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ecg.bin"));
-        const tabulor::WaveTable ecg = tablecases::presetValues(tabulor::ECG);
+        const tabulor::WaveTable ecg = tablecases::presetValues("ECG");
         QVERIFY(writeAll(path, QByteArray(reinterpret_cast<const char*>(ecg.data()), 256)));
         TForm1 byButton;
         QTest::mouseClick(button(byButton, QStringLiteral("ECG")), Qt::LeftButton);
@@ -426,7 +426,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("wave.txt"));
         const QByteArray sin =
-            tablecases::joined(tabulor::tableLines(tablecases::presetValues(tabulor::SIN)));
+            tablecases::joined(tabulor::tableLines(tablecases::presetValues("SIN")));
         QVERIFY(writeAll(path, sin));
         auto form = shownForm();
         if (openFile)
