@@ -46,7 +46,7 @@ QByteArray frame(const char* data) {
 
 } // namespace
 
-class TestCommandLine : public QObject {
+class TestKestruneCli : public QObject {
     Q_OBJECT
 
 private slots:
@@ -60,7 +60,7 @@ private slots:
     void helpAndVersion();
 };
 
-void TestCommandLine::sendsOneFrame_data() {
+void TestKestruneCli::sendsOneFrame_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("expected");
 
@@ -76,7 +76,7 @@ void TestCommandLine::sendsOneFrame_data() {
         << QStringList{"--set", "--wave=rsaw", "--freq=65536"} << frame("000300000100");
 }
 
-void TestCommandLine::sendsOneFrame() {
+void TestKestruneCli::sendsOneFrame() {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, expected);
     vgen::VirtualLine line({}, kSlack);
@@ -89,7 +89,7 @@ void TestCommandLine::sendsOneFrame() {
     QCOMPARE(bytesOf(line), expected);
 }
 
-void TestCommandLine::refusesAndSendsNothing_data() {
+void TestKestruneCli::refusesAndSendsNothing_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("withUsage");
@@ -135,7 +135,7 @@ void TestCommandLine::refusesAndSendsNothing_data() {
         << "kestrune: --list takes no other option" << true;
 }
 
-void TestCommandLine::refusesAndSendsNothing() {
+void TestKestruneCli::refusesAndSendsNothing() {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     QFETCH(bool, withUsage);
@@ -151,7 +151,7 @@ void TestCommandLine::refusesAndSendsNothing() {
     QCOMPARE(bytesOf(line), QByteArray());
 }
 
-void TestCommandLine::lineFailuresAsTheWindowShowsThem_data() {
+void TestKestruneCli::lineFailuresAsTheWindowShowsThem_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
     QTest::newRow("port that does not exist") << "missing" << platform::comport::notFound;
@@ -160,7 +160,7 @@ void TestCommandLine::lineFailuresAsTheWindowShowsThem_data() {
         << "jammed" << platform::comport::writeFailed;
 }
 
-void TestCommandLine::lineFailuresAsTheWindowShowsThem() {
+void TestKestruneCli::lineFailuresAsTheWindowShowsThem() {
     QFETCH(QString, fault);
     QFETCH(QString, message);
     vgen::VirtualLine line({}, kSlack);
@@ -184,7 +184,7 @@ void TestCommandLine::lineFailuresAsTheWindowShowsThem() {
         QCOMPARE(b.value, quint8(0xAA)); // nothing of a frame
 }
 
-void TestCommandLine::listsThePorts() {
+void TestKestruneCli::listsThePorts() {
     const Run r = runKestrune({"--list"});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QString());
@@ -198,7 +198,7 @@ void TestCommandLine::listsThePorts() {
         QVERIFY(lines.contains(p.description.isEmpty() ? p.name : p.name + '\t' + p.description));
 }
 
-void TestCommandLine::helpAndVersion() {
+void TestKestruneCli::helpAndVersion() {
     const Run help = runKestrune({"--help"});
     QCOMPARE(help.exitCode, 0);
     for (const char* option :
@@ -209,5 +209,5 @@ void TestCommandLine::helpAndVersion() {
     QVERIFY(version.out.startsWith("Kestrune "));
 }
 
-QTEST_GUILESS_MAIN(TestCommandLine)
-#include "tst_commandline.moc"
+QTEST_GUILESS_MAIN(TestKestruneCli)
+#include "tst_kestrunecli.moc"
