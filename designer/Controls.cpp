@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "designer/Controls.h"
 
 #include <QMouseEvent>
 #include <QPainter>

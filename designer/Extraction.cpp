@@ -1,4 +1,4 @@
-#include "Extraction.h"
+#include "designer/Extraction.h"
 
 #include <QPoint>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Maker.h"
+#include "designer/Maker.h"
 
 #ifndef DDSGEN_MAKER_HOST
 #error "DDSGEN_MAKER_HOST must name the maker's web host"

@@ -1,4 +1,4 @@
-#include "Presets.h"
+#include "designer/Presets.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "RasterBits.h"
+#include "designer/RasterBits.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,8 +1,8 @@
-#include "TableCommands.h"
+#include "designer/TableCommands.h"
 
-#include "Controls.h"
-#include "ErrorBox.h"
-#include "uMain.h"
+#include "designer/Controls.h"
+#include "platform/ErrorBox.h"
+#include "designer/uMain.h"
 
 #include <QApplication>
 #include <QCheckBox>

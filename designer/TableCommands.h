@@ -1,8 +1,8 @@
 #pragma once
 
-#include "RasterBits.h"
-#include "TableFiles.h"
-#include "UndoHistory.h"
+#include "designer/RasterBits.h"
+#include "designer/TableFiles.h"
+#include "designer/UndoHistory.h"
 
 #include <QObject>
 #include <QString>

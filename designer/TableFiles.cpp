@@ -1,4 +1,4 @@
-#include "TableFiles.h"
+#include "designer/TableFiles.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Canvas.h"
-#include "Extraction.h"
-#include "Presets.h"
-#include "RasterBits.h"
+#include "platform/Canvas.h"
+#include "designer/Extraction.h"
+#include "designer/Presets.h"
+#include "designer/RasterBits.h"
 
 #include <QByteArray>
 #include <QString>

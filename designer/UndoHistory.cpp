@@ -1,4 +1,4 @@
-#include "UndoHistory.h"
+#include "designer/UndoHistory.h"
 
 namespace tabulor {
 

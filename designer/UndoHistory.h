@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RasterBits.h"
+#include "designer/RasterBits.h"
 
 #include <cstddef>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "ZelkLib.h"
+#include "designer/ZelkLib.h"
 
 #include <QDesktopServices>
 #include <QUrl>

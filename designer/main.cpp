@@ -1,7 +1,7 @@
-#include "Presets.h"
-#include "TableCommands.h"
-#include "TableFiles.h"
-#include "uMain.h"
+#include "designer/Presets.h"
+#include "designer/TableCommands.h"
+#include "designer/TableFiles.h"
+#include "designer/uMain.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,11 +1,11 @@
-#include "uMain.h"
+#include "designer/uMain.h"
 
-#include "Controls.h"
-#include "Extraction.h"
-#include "Maker.h"
-#include "Presets.h"
-#include "TableCommands.h"
-#include "ZelkLib.h"
+#include "designer/Controls.h"
+#include "designer/Extraction.h"
+#include "designer/Maker.h"
+#include "designer/Presets.h"
+#include "designer/TableCommands.h"
+#include "designer/ZelkLib.h"
 
 #include <QApplication>
 #include <QChart>

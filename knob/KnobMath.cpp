@@ -1,4 +1,4 @@
-#include "KnobMath.h"
+#include "knob/KnobMath.h"
 
 #include <Qt>
 #include <algorithm>

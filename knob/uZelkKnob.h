@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Canvas.h"
-#include "Color.h"
+#include "platform/Canvas.h"
+#include "platform/Color.h"
 
 #include <QLabel>
 #include <QPointer>

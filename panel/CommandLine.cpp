@@ -1,8 +1,8 @@
-#include "CommandLine.h"
+#include "panel/CommandLine.h"
 
-#include "Frame.h"
-#include "FrameWriter.h"
-#include "SerialPort.h"
+#include "panel/Frame.h"
+#include "panel/FrameWriter.h"
+#include "platform/SerialPort.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

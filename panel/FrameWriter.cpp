@@ -1,4 +1,4 @@
-#include "FrameWriter.h"
+#include "panel/FrameWriter.h"
 
 namespace kestrune {
 

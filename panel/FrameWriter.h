@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Frame.h"
-#include "SerialPort.h"
+#include "panel/Frame.h"
+#include "platform/SerialPort.h"
 
 #include <chrono>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "PortBox.h"
+#include "panel/PortBox.h"
 
-#include "ErrorBox.h"
+#include "platform/ErrorBox.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>

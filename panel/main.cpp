@@ -1,5 +1,5 @@
-#include "CommandLine.h"
-#include "uMain.h"
+#include "panel/CommandLine.h"
+#include "panel/uMain.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
-#include "uMain.h"
+#include "panel/uMain.h"
 
-#include "ErrorBox.h"
-#include "Frame.h"
-#include "uZelkKnob.h"
+#include "platform/ErrorBox.h"
+#include "panel/Frame.h"
+#include "knob/uZelkKnob.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Controls.h"
-#include "FrameWriter.h"
-#include "PortBox.h"
-#include "SerialPort.h"
+#include "panel/Controls.h"
+#include "panel/FrameWriter.h"
+#include "panel/PortBox.h"
+#include "platform/SerialPort.h"
 
 #include <QPushButton>
 #include <QTimer>

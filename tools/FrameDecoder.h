@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Frame.h"
+#include "panel/Frame.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "PseudoTerminal.h"
+#include "tools/PseudoTerminal.h"
 
 // The kernel's own termios2, which carries a rate that is not one of the standard ones (14400);
 // the C library's <termios.h> cannot be included beside it.

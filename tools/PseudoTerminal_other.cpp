@@ -1,4 +1,4 @@
-#include "PseudoTerminal.h"
+#include "tools/PseudoTerminal.h"
 
 #include <system_error>
 

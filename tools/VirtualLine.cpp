@@ -1,4 +1,4 @@
-#include "VirtualLine.h"
+#include "tools/VirtualLine.h"
 
 namespace vgen {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrameDecoder.h"
-#include "PseudoTerminal.h"
+#include "tools/FrameDecoder.h"
+#include "tools/PseudoTerminal.h"
 
 #include <atomic>
 #include <functional>

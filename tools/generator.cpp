@@ -1,6 +1,6 @@
 // The virtual generator: a pseudo-terminal that stands in for the DDS generator's serial line and
 // prints, in words, every command frame the panel writes to it.
-#include "VirtualLine.h"
+#include "tools/VirtualLine.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // The column scan next to one plain read of every pixel of the same raster, and a mouse release
 // with Auto Process ticked until the chart and the memo hold the new table.
-#include "Controls.h"
-#include "Extraction.h"
-#include "Presets.h"
-#include "uMain.h"
+#include "designer/Controls.h"
+#include "designer/Extraction.h"
+#include "designer/Presets.h"
+#include "designer/uMain.h"
 
 #include <QApplication>
 #include <QLineSeries>

@@ -2,11 +2,11 @@
 // what it holds onto the raster (the part of an open before `process`), writing each format
 // through its temporary file (the part of a save after `process`), and the memory one undo step
 // takes.
-#include "Presets.h"
-#include "RasterBits.h"
-#include "TableFiles.h"
-#include "UndoHistory.h"
-#include "uMain.h"
+#include "designer/Presets.h"
+#include "designer/RasterBits.h"
+#include "designer/TableFiles.h"
+#include "designer/UndoHistory.h"
+#include "designer/uMain.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // One pointer move during a drag on the panel's 121 x 121 knob: pointer angle -> position ->
 // OnChange -> indicator erased and redrawn on the canvas. The baseline is the same move event
 // delivered to a plain widget, so the ratio is the knob's own work per move.
-#include "uZelkKnob.h"
+#include "knob/uZelkKnob.h"
 
 #include <QApplication>
 #include <QMouseEvent>

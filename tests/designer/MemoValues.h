@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uMain.h"
+#include "designer/uMain.h"
 
 #include <QList>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Presets.h"
-#include "uMain.h"
+#include "designer/Presets.h"
+#include "designer/uMain.h"
 
 #include <QGroupBox>
 #include <QPushButton>

@@ -3,8 +3,8 @@
 // Damaged table files, each with the message its reader gives, shared by the file tests and the
 // window tests (which also check that a failed open changes nothing).
 
-#include "Presets.h"
-#include "TableFiles.h"
+#include "designer/Presets.h"
+#include "designer/TableFiles.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "Extraction.h"
-#include "ScanConsequences.h"
+#include "designer/Extraction.h"
+#include "tests/designer/ScanConsequences.h"
 
 #include <QTest>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "Controls.h"
-#include "MemoValues.h"
-#include "PresetButtons.h"
-#include "Presets.h"
-#include "uMain.h"
+#include "designer/Controls.h"
+#include "tests/designer/MemoValues.h"
+#include "tests/designer/PresetButtons.h"
+#include "designer/Presets.h"
+#include "designer/uMain.h"
 
 #include <QGroupBox>
 #include <QLineSeries>

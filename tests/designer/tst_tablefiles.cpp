@@ -1,11 +1,11 @@
 // Table files without a window: every format's round trip, damaged files and their messages,
 // safe writes, the undo history, and a generated header built by the AVR compiler.
-#include "Extraction.h"
-#include "Presets.h"
-#include "RasterBits.h"
-#include "TableFileCases.h"
-#include "TableFiles.h"
-#include "UndoHistory.h"
+#include "designer/Extraction.h"
+#include "designer/Presets.h"
+#include "designer/RasterBits.h"
+#include "tests/designer/TableFileCases.h"
+#include "designer/TableFiles.h"
+#include "designer/UndoHistory.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "Controls.h"
-#include "MemoValues.h"
-#include "PresetButtons.h"
-#include "Presets.h"
-#include "ZelkLib.h"
-#include "uMain.h"
+#include "designer/Controls.h"
+#include "tests/designer/MemoValues.h"
+#include "tests/designer/PresetButtons.h"
+#include "designer/Presets.h"
+#include "designer/ZelkLib.h"
+#include "designer/uMain.h"
 
 #include <QChartView>
 #include <QCheckBox>

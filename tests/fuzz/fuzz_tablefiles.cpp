@@ -1,7 +1,7 @@
 // The table readers on arbitrary bytes: the first byte picks the format. A reader either reports
 // what is wrong or gives a table or a drawing; whatever it gives, written back in the same format
 // and read again, is the same.
-#include "TableFiles.h"
+#include "designer/TableFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "uZelkKnob.h"
+#include "knob/uZelkKnob.h"
 
-#include "KnobMath.h"
+#include "knob/KnobMath.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "Frame.h"
+#include "panel/Frame.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The frame writer the window and the command line share, driven without a window: the pause is
 // the test's to end.
-#include "FrameWriter.h"
-#include "VirtualLine.h"
+#include "panel/FrameWriter.h"
+#include "tools/VirtualLine.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The frequency field and the frame agree: whatever text reaches the field, once a control that
 // sends is clicked the field shows the frequency that Freq holds and the frame on the line carries.
 
-#include "PanelFixture.h"
+#include "tests/panel/PanelFixture.h"
 
 #include <QClipboard>
 #include <algorithm>

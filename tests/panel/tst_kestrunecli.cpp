@@ -1,7 +1,7 @@
 // The program's command line, run as a process with no display, against a pseudo-terminal whose
 // far end the virtual generator reads.
-#include "SerialPort.h"
-#include "VirtualLine.h"
+#include "platform/SerialPort.h"
+#include "tools/VirtualLine.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "PanelFixture.h"
+#include "tests/panel/PanelFixture.h"
 
 #include <QScopeGuard>
 #include <QScreen>

@@ -1,6 +1,6 @@
 // The panel in daily use: a line that goes away, ports that come and go, the port of the last
 // Connect chosen at the next start, and the knob's wheel.
-#include "PanelFixture.h"
+#include "tests/panel/PanelFixture.h"
 
 #include <QAbstractItemView>
 #include <QDir>

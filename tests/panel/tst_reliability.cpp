@@ -1,6 +1,6 @@
 // What the panel does with hostile input: odd port names, faults on the line, odd frequency texts.
 
-#include "PanelFixture.h"
+#include "tests/panel/PanelFixture.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -1,6 +1,6 @@
 // A long run of random user actions against the virtual generator.
 
-#include "PanelFixture.h"
+#include "tests/panel/PanelFixture.h"
 
 #include <QRandomGenerator>
 

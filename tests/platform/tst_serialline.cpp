@@ -1,6 +1,6 @@
 // The serial line's presence: the port list with what the system knows of each port, the stable
 // by-id names, and a line that goes away under an open port.
-#include "SerialPort.h"
+#include "platform/SerialPort.h"
 
 #include <QFile>
 #include <QScopeGuard>

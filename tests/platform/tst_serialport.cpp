@@ -1,7 +1,7 @@
 #include "platform/PortAccess.h"
 #include "platform/SerialPort.h"
 
-#include "VirtualLine.h"
+#include "tools/VirtualLine.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
