@@ -1,8 +1,8 @@
 #include "designer/TableCommands.h"
 
 #include "designer/Controls.h"
-#include "platform/ErrorBox.h"
 #include "designer/uMain.h"
+#include "platform/ErrorBox.h"
 
 #include <QApplication>
 #include <QCheckBox>

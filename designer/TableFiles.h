@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/Canvas.h"
 #include "designer/Extraction.h"
 #include "designer/Presets.h"
 #include "designer/RasterBits.h"
+#include "platform/Canvas.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "panel/uMain.h"
 
-#include "platform/ErrorBox.h"
-#include "panel/Frame.h"
 #include "knob/uZelkKnob.h"
+#include "panel/Frame.h"
+#include "platform/ErrorBox.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>

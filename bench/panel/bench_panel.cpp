@@ -3,10 +3,10 @@
 // and the spread of the six data bytes. Baselines in the same run:
 // one byte written straight to the port (the line's own latency), a bare precise 200 ms timer
 // (the pause's floor), and six one-byte writes back to back (the data bytes' floor).
-#include "platform/ErrorBox.h"
 #include "panel/Frame.h"
-#include "tools/VirtualLine.h"
 #include "panel/uMain.h"
+#include "platform/ErrorBox.h"
+#include "tools/VirtualLine.h"
 
 #include <QApplication>
 #include <QEventLoop>

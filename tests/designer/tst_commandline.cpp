@@ -1,7 +1,7 @@
 // The program run as a process: --export with a preset or an input file, its exit codes and what
 // it prints, with no display at all.
-#include "tests/designer/TableFileCases.h"
 #include "designer/TableFiles.h"
+#include "tests/designer/TableFileCases.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "designer/Controls.h"
-#include "tests/designer/MemoValues.h"
-#include "tests/designer/PresetButtons.h"
 #include "designer/Presets.h"
 #include "designer/uMain.h"
+#include "tests/designer/MemoValues.h"
+#include "tests/designer/PresetButtons.h"
 
 #include <QGroupBox>
 #include <QLineSeries>

@@ -3,9 +3,9 @@
 #include "designer/Extraction.h"
 #include "designer/Presets.h"
 #include "designer/RasterBits.h"
-#include "tests/designer/TableFileCases.h"
 #include "designer/TableFiles.h"
 #include "designer/UndoHistory.h"
+#include "tests/designer/TableFileCases.h"
 
 #include <QDir>
 #include <QFile>

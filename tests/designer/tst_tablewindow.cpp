@@ -1,13 +1,13 @@
 // The window's file and history commands driven as a user drives them: shortcuts, dialogs, the
 // memo's menu, dropped files, undo and redo, the caption and the question on closing.
 #include "designer/Controls.h"
-#include "platform/ErrorBox.h"
 #include "designer/Maker.h"
 #include "designer/RasterBits.h"
 #include "designer/TableCommands.h"
-#include "tests/designer/TableFileCases.h"
 #include "designer/TableFiles.h"
 #include "designer/uMain.h"
+#include "platform/ErrorBox.h"
+#include "tests/designer/TableFileCases.h"
 
 #include <QCheckBox>
 #include <QFile>

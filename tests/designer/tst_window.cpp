@@ -1,9 +1,9 @@
 #include "designer/Controls.h"
-#include "tests/designer/MemoValues.h"
-#include "tests/designer/PresetButtons.h"
 #include "designer/Presets.h"
 #include "designer/ZelkLib.h"
 #include "designer/uMain.h"
+#include "tests/designer/MemoValues.h"
+#include "tests/designer/PresetButtons.h"
 
 #include <QChartView>
 #include <QCheckBox>

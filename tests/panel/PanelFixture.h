@@ -3,11 +3,11 @@
 // The panel's test fixture, shared by the panel's test programs: a window with a virtual generator
 // at the far end of its line, and helpers to drive it and read what reached the line.
 
-#include "platform/ErrorBox.h"
-#include "panel/Frame.h"
-#include "tools/VirtualLine.h"
-#include "panel/uMain.h"
 #include "knob/uZelkKnob.h"
+#include "panel/Frame.h"
+#include "panel/uMain.h"
+#include "platform/ErrorBox.h"
+#include "tools/VirtualLine.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
