@@ -5,6 +5,7 @@
 #include "designer/RasterBits.h"
 #include "designer/TableFiles.h"
 #include "designer/UndoHistory.h"
+#include "tests/designer/FileSizeLimit.h"
 #include "tests/designer/TableFileCases.h"
 
 #include <QDir>
@@ -14,11 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <random>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 using platform::Canvas;
 using platform::clBlack;
@@ -312,7 +308,6 @@ private slots:
                                 ".csv, .bin, .wav, .png"));
     }
 
-#ifdef Q_OS_UNIX
     // A write that fails half-way (here: the file size limit, as a full disk would) leaves the
     // old file as it was and no temporary file behind.
     void failedWriteKeepsTheOldFile() {
@@ -323,22 +318,15 @@ private slots:
         tabulor::TableFileSource source;
         source.table = randomTable();
 
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 100;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const QString error = tabulor::writeTableFile(path, source);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
+        QString error;
+        if (!tests::withFileSizeLimit(100, [&] { error = tabulor::writeTableFile(path, source); }))
+            QSKIP("no file size limit on this system");
 
         QVERIFY2(error.startsWith(QStringLiteral("wave.txt: cannot be written: ")),
                  qPrintable(error + QString::number(QFileInfo(path).size())));
         QCOMPARE(readAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("wave.txt")});
     }
-#endif
 
     void rasterBitsKeepTheDrawing() {
         const RasterBits bits = randomBits(7);

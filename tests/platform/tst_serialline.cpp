@@ -1,6 +1,7 @@
 // The serial line's presence: the port list with what the system knows of each port, the stable
 // by-id names, and a line that goes away under an open port.
 #include "platform/SerialPort.h"
+#include "tools/PseudoTerminal.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -8,10 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
+#include <chrono>
+#include <cstdint>
 
 using platform::EComPort;
 using platform::PortInfo;
@@ -21,35 +20,15 @@ namespace {
 
 // A pseudo-terminal whose far end the test holds and can close.
 struct Pty {
-    int master = -1;
-    int slave = -1;
-    QString path;
-    Pty() {
-        char name[256] = {};
-        termios raw{};
-        ::cfmakeraw(&raw);
-        if (::openpty(&master, &slave, name, &raw, nullptr) == 0)
-            path = QString::fromLocal8Bit(name);
-    }
-    ~Pty() {
-        hangUp();
-        if (slave >= 0)
-            ::close(slave);
-    }
-    void hangUp() {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
+    vgen::PseudoTerminal line;
+    QString path = QString::fromStdString(line.path());
     QByteArray got;
+    void hangUp() { line.closeFarEnd(); }
     // Everything that has arrived so far.
     QByteArray received() {
-        char buf[256];
-        const int flags = ::fcntl(master, F_GETFL);
-        ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
-        for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
-            got.append(buf, n);
-        ::fcntl(master, F_SETFL, flags);
+        std::uint8_t buf[256];
+        for (std::size_t n; (n = line.read(buf, sizeof buf, std::chrono::milliseconds(0))) > 0;)
+            got.append(reinterpret_cast<const char*>(buf), static_cast<qsizetype>(n));
         return got;
     }
 };
@@ -177,13 +156,11 @@ void TestSerialLine::lossReportedOnce() {
     QVERIFY(port.Open());
     if (sentByFarEnd > 0) {
         const QByteArray junk(sentByFarEnd, 'x');
-        for (qsizetype done = 0; done < junk.size();) {
-            const ssize_t n = ::write(pty.master, junk.constData() + done,
-                                      static_cast<size_t>(junk.size() - done));
-            QVERIFY(n > 0);
-            done += n;
-            QTest::qWait(5); // let the port take it off the line
-        }
+        // The line takes what fits; the rest goes once the port has taken bytes off it.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(junk.constData());
+        const auto size = static_cast<std::size_t>(junk.size());
+        std::size_t done = 0;
+        QTRY_VERIFY((done += pty.line.write(bytes + done, size - done)) == size);
         QTest::qWait(50);
     }
     QCOMPARE(reports, 0);

@@ -1,0 +1,9 @@
+#include "tests/designer/FileSizeLimit.h"
+
+namespace tests {
+
+bool withFileSizeLimit(long, const std::function<void()>&) {
+    return false;
+}
+
+} // namespace tests
