@@ -7,11 +7,23 @@
 #include "designer/TableFiles.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTest>
 #include <QtEndian>
 
 namespace tablecases {
+
+// A whole file's bytes, or none when it cannot be read.
+inline QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
 
 // The table of the preset whose button reads `caption`.
 inline tabulor::WaveTable presetValues(const char* caption) {

@@ -33,16 +33,6 @@ Run runTabulor(const QStringList& args, const QString& dir) {
             QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -69,7 +59,7 @@ private slots:
         QCOMPARE(r.out, QString());
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(
-            readAll(dir.filePath(QStringLiteral("out.txt"))),
+            tablecases::readAll(dir.filePath(QStringLiteral("out.txt"))),
             tablecases::joined(tabulor::tableLines(tablecases::presetValues(qPrintable(caption)))));
     }
 
@@ -86,7 +76,8 @@ private slots:
             dir.path());
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.err, QString());
-        const QString h = QString::fromUtf8(readAll(dir.filePath(QStringLiteral("wave.h"))));
+        const QString h =
+            QString::fromUtf8(tablecases::readAll(dir.filePath(QStringLiteral("wave.h"))));
         QVERIFY(
             h.contains(QStringLiteral("/* wave.h: waveform table of 256 values from wave.png */")));
         QVERIFY(h.contains(QStringLiteral("const uint8_t wave[256] PROGMEM = {\n") +
@@ -99,15 +90,16 @@ private slots:
         QTemporaryDir dir;
         QStringList lines = tablecases::sawLines();
         lines[6].replace(0, 3, QStringLiteral("312"));
-        QVERIFY(writeAll(dir.filePath(QStringLiteral("bad.txt")), tablecases::joined(lines)));
-        QVERIFY(writeAll(dir.filePath(QStringLiteral("out.h")), "keep me"));
+        QVERIFY(tablecases::writeAll(dir.filePath(QStringLiteral("bad.txt")),
+                                     tablecases::joined(lines)));
+        QVERIFY(tablecases::writeAll(dir.filePath(QStringLiteral("out.h")), "keep me"));
         const Run r = runTabulor(
             {QStringLiteral("--export"), QStringLiteral("out.h"), QStringLiteral("bad.txt")},
             dir.path());
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.out, QString());
         QCOMPARE(r.err, QStringLiteral("bad.txt: line 7: 312 is more than 255\n"));
-        QCOMPARE(readAll(dir.filePath(QStringLiteral("out.h"))), QByteArray("keep me"));
+        QCOMPARE(tablecases::readAll(dir.filePath(QStringLiteral("out.h"))), QByteArray("keep me"));
     }
 
     void unwritableOutputFails() {

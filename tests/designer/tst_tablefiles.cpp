@@ -46,16 +46,6 @@ QStringList presetMemo(const tabulor::Preset& preset) {
     return tabulor::buildLines(tabulor::scanColumns(c, clYellow, clBlack));
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 RasterBits randomBits(unsigned seed) {
     std::mt19937 rng(seed);
     RasterBits b;
@@ -114,7 +104,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(fileName);
         if (!bytes.isNull())
-            QVERIFY(writeAll(path, bytes));
+            QVERIFY(tablecases::writeAll(path, bytes));
         const tabulor::TableReadResult read = tabulor::readTableFile(path);
         QCOMPARE(read.error, message);
         QVERIFY(!read.content.table && !read.content.drawing);
@@ -134,11 +124,11 @@ private slots:
             QStringLiteral("const uint8_t my_wave_2[256] PROGMEM = {"),
         };
         expected << tablecases::sawLines() << QStringLiteral("};") << QString();
-        QCOMPARE(QString::fromUtf8(readAll(h)).split(u'\n'), expected);
+        QCOMPARE(QString::fromUtf8(tablecases::readAll(h)).split(u'\n'), expected);
 
         const QString inc = dir.filePath(QStringLiteral("saw.inc"));
         QCOMPARE(tabulor::writeTableFile(inc, source), QString());
-        const QStringList asmLines = QString::fromUtf8(readAll(inc)).split(u'\n');
+        const QStringList asmLines = QString::fromUtf8(tablecases::readAll(inc)).split(u'\n');
         QCOMPARE(asmLines.size(), 19);
         QCOMPARE(asmLines[0],
                  QStringLiteral("; saw.inc: waveform table of 256 values from saw.png"));
@@ -150,12 +140,12 @@ private slots:
 
         const QString txt = dir.filePath(QStringLiteral("saw.txt"));
         QCOMPARE(tabulor::writeTableFile(txt, source), QString());
-        QCOMPARE(readAll(txt), tablecases::joined(tablecases::sawLines()));
+        QCOMPARE(tablecases::readAll(txt), tablecases::joined(tablecases::sawLines()));
 
         const QByteArray wav = [&] {
             const QString p = dir.filePath(QStringLiteral("saw.wav"));
             tabulor::writeTableFile(p, source);
-            return readAll(p);
+            return tablecases::readAll(p);
         }();
         QByteArray samples(256, '\0');
         for (int x = 0; x < 256; ++x)
@@ -213,7 +203,7 @@ private slots:
         QFETCH(QString, fileName);
         QFETCH(QByteArray, bytes);
         QTemporaryDir dir;
-        QVERIFY(writeAll(dir.filePath(fileName), bytes));
+        QVERIFY(tablecases::writeAll(dir.filePath(fileName), bytes));
         const tabulor::TableReadResult read = tabulor::readTableFile(dir.filePath(fileName));
         QCOMPARE(read.error, QString());
         QVERIFY(read.content.table);
@@ -227,7 +217,7 @@ private slots:
             ramp += char(2 * i);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ramp.wav"));
-        QVERIFY(writeAll(path, tablecases::wav(1, 1, 8, ramp)));
+        QVERIFY(tablecases::writeAll(path, tablecases::wav(1, 1, 8, ramp)));
         const tabulor::TableReadResult read = tabulor::readTableFile(path);
         QCOMPARE(read.error, QString());
         QCOMPARE(read.content.note, QStringLiteral("128 samples resampled to 256"));
@@ -263,7 +253,8 @@ private slots:
         QFETCH(QImage, image);
         QFETCH(WaveTable, expected);
         QTemporaryDir dir;
-        QVERIFY(writeAll(dir.filePath(QStringLiteral("x.png")), tablecases::png(image)));
+        QVERIFY(
+            tablecases::writeAll(dir.filePath(QStringLiteral("x.png")), tablecases::png(image)));
         const auto read = tabulor::readTableFile(dir.filePath(QStringLiteral("x.png")));
         QCOMPARE(read.error, QString());
         QVERIFY(read.content.drawing && !read.content.table);
@@ -314,7 +305,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("wave.txt"));
         const QByteArray old = tablecases::joined(tablecases::sawLines());
-        QVERIFY(writeAll(path, old));
+        QVERIFY(tablecases::writeAll(path, old));
         tabulor::TableFileSource source;
         source.table = randomTable();
 
@@ -324,7 +315,7 @@ private slots:
 
         QVERIFY2(error.startsWith(QStringLiteral("wave.txt: cannot be written: ")),
                  qPrintable(error + QString::number(QFileInfo(path).size())));
-        QCOMPARE(readAll(path), old);
+        QCOMPARE(tablecases::readAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("wave.txt")});
     }
 
@@ -393,14 +384,14 @@ private slots:
         QCOMPARE(tabulor::writeTableFile(dir.filePath(QStringLiteral("ecg wave.h")),
                                          tabulor::extractContent(in, QStringLiteral("ecg.png"))),
                  QString());
-        QVERIFY(writeAll(dir.filePath(QStringLiteral("main.c")),
-                         "#include \"ecg wave.h\"\n"
-                         "volatile uint8_t out;\n"
-                         "int main(void) {\n"
-                         "    for (uint16_t i = 0; i < 256; ++i)\n"
-                         "        out = pgm_read_byte(&ecg_wave[i]);\n"
-                         "    return 0;\n"
-                         "}\n"));
+        QVERIFY(tablecases::writeAll(dir.filePath(QStringLiteral("main.c")),
+                                     "#include \"ecg wave.h\"\n"
+                                     "volatile uint8_t out;\n"
+                                     "int main(void) {\n"
+                                     "    for (uint16_t i = 0; i < 256; ++i)\n"
+                                     "        out = pgm_read_byte(&ecg_wave[i]);\n"
+                                     "    return 0;\n"
+                                     "}\n"));
         QProcess cc;
         cc.setWorkingDirectory(dir.path());
         cc.start(gcc, {QStringLiteral("-mmcu=atmega8"), QStringLiteral("-Os"),

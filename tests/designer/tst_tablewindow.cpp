@@ -64,16 +64,6 @@ void press(TForm1& form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::ControlMo
     QTest::keyClick(target, key, mods);
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 QPushButton* button(const TForm1& form, const QString& caption) {
     for (QPushButton* b : form.findChildren<QPushButton*>())
         if (b->text() == caption)
@@ -167,8 +157,8 @@ private slots:
     void undoRedoAcrossStrokesPresetsClearAndOpen() {
         QTemporaryDir dir;
         const QString sin = dir.filePath(QStringLiteral("sin.txt"));
-        QVERIFY(writeAll(sin,
-                         tablecases::joined(tabulor::tableLines(tablecases::presetValues("SIN")))));
+        QVERIFY(tablecases::writeAll(
+            sin, tablecases::joined(tabulor::tableLines(tablecases::presetValues("SIN")))));
         auto form = shownForm();
         QList<RasterBits> rasters{bitsOf(*form)};
         QStringList memos{QString()};
@@ -263,7 +253,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(fileName);
         if (!bytes.isNull())
-            QVERIFY(writeAll(path, bytes));
+            QVERIFY(tablecases::writeAll(path, bytes));
         auto form = shownForm();
         stroke(form->Image1, Qt::LeftButton, {{10, 100}, {200, 30}});
         const RasterBits raster = bitsOf(*form);
@@ -287,7 +277,7 @@ private slots:
     void undoAfterAFailedOpenHasNothingToUndo() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("short.bin"));
-        QVERIFY(writeAll(path, QByteArray(10, '\x7F')));
+        QVERIFY(tablecases::writeAll(path, QByteArray(10, '\x7F')));
         auto form = shownForm();
         const RasterBits blank = bitsOf(*form);
         ErrorCatcher errors;
@@ -304,7 +294,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("ecg.bin"));
         const tabulor::WaveTable ecg = tablecases::presetValues("ECG");
-        QVERIFY(writeAll(path, QByteArray(reinterpret_cast<const char*>(ecg.data()), 256)));
+        QVERIFY(
+            tablecases::writeAll(path, QByteArray(reinterpret_cast<const char*>(ecg.data()), 256)));
         TForm1 byButton;
         QTest::mouseClick(button(byButton, QStringLiteral("ECG")), Qt::LeftButton);
         auto form = shownForm();
@@ -325,7 +316,7 @@ private slots:
             for (int y = 100; y < 110; ++y)
                 image.setPixel(x, y, qRgb(255, 255, 0));
         const QString png = dir.filePath(QStringLiteral("band.png"));
-        QVERIFY(writeAll(png, tablecases::png(image)));
+        QVERIFY(tablecases::writeAll(png, tablecases::png(image)));
         auto form = shownForm();
         QTest::mouseClick(form->cbAuto, Qt::LeftButton, {}, QPoint(5, 10));
         QVERIFY(!form->cbAuto->isChecked());
@@ -342,7 +333,7 @@ private slots:
         const QString expected = (QStringLiteral("155,").repeated(16) + u'\n').repeated(15) +
                                  QStringLiteral("155,").repeated(15) + QStringLiteral("155");
         QCOMPARE(form->Memo1->toPlainText(), expected);
-        QCOMPARE(readAll(txt), expected.toUtf8() + '\n');
+        QCOMPARE(tablecases::readAll(txt), expected.toUtf8() + '\n');
         QCOMPARE(bitsOf(*form).penCount(), 256);
     }
 
@@ -352,7 +343,7 @@ private slots:
         for (int i = 0; i < 128; ++i)
             ramp += char(2 * i);
         const QString wav = dir.filePath(QStringLiteral("ramp.wav"));
-        QVERIFY(writeAll(wav, tablecases::wav(1, 1, 8, ramp)));
+        QVERIFY(tablecases::writeAll(wav, tablecases::wav(1, 1, 8, ramp)));
         auto form = shownForm();
         QCOMPARE(shownTitle(*form), kBaseTitle);
         QVERIFY(form->Files->open(wav));
@@ -370,7 +361,7 @@ private slots:
         press(*form, Qt::Key_S);
         QCOMPARE(noDialog.seen, 0);
         QCOMPARE(shownTitle(*form), named);
-        QCOMPARE(readAll(wav).size(), 44 + 256);
+        QCOMPARE(tablecases::readAll(wav).size(), 44 + 256);
     }
 
     // The first Ctrl+S asks for a name, later ones save under it; a name without an extension
@@ -391,15 +382,15 @@ private slots:
             QCOMPARE(answer.seen, 1);
         }
         const QString bin = dir.filePath(QStringLiteral("saw.bin"));
-        QCOMPARE(readAll(bin).size(), 256);
-        QCOMPARE(quint8(readAll(bin).at(0)), quint8(255));
+        QCOMPARE(tablecases::readAll(bin).size(), 256);
+        QCOMPARE(quint8(tablecases::readAll(bin).at(0)), quint8(255));
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — saw.bin"));
 
         QTest::mouseClick(button(*form, QStringLiteral("REV SAV")), Qt::LeftButton);
         ModalAnswer noDialog([](QWidget*) { QFAIL("Ctrl+S asked for a name again"); });
         press(*form, Qt::Key_S);
         QCOMPARE(noDialog.seen, 0);
-        QCOMPARE(quint8(readAll(bin).at(0)), quint8(0));
+        QCOMPARE(quint8(tablecases::readAll(bin).at(0)), quint8(0));
     }
 
     void closeAsksOnlyAboutAFile_data() {
@@ -427,7 +418,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("wave.txt"));
         const QByteArray sin =
             tablecases::joined(tabulor::tableLines(tablecases::presetValues("SIN")));
-        QVERIFY(writeAll(path, sin));
+        QVERIFY(tablecases::writeAll(path, sin));
         auto form = shownForm();
         if (openFile)
             QVERIFY(form->Files->open(path));
@@ -441,7 +432,7 @@ private slots:
             QCOMPARE(asked,
                      QStringLiteral("The drawing has changed since wave.txt was saved. Save it?"));
         QCOMPARE(form->isVisible(), !closes);
-        QCOMPARE(readAll(path) != sin, saved);
+        QCOMPARE(tablecases::readAll(path) != sin, saved);
     }
 
     // The memo's right-click menu: the two file entries, then its own standard ones.
@@ -469,7 +460,7 @@ private slots:
         actions[1]->trigger();
         QCOMPARE(answer.seen, 1);
         menu->close();
-        QVERIFY(QString::fromUtf8(readAll(path))
+        QVERIFY(QString::fromUtf8(tablecases::readAll(path))
                     .contains(QStringLiteral("sin:\n    .db 127,124,121,118,")));
     }
 };
