@@ -5,12 +5,12 @@
 #include "Maker.h"
 #include "Presets.h"
 #include "ZelkLib.h"
+#include "platform/Fonts.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QGraphicsLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -26,17 +26,6 @@ namespace {
 
 constexpr QSize kClientSize(929, 380);
 constexpr QSize kRasterSize(256, 256);
-
-// The layout's fonts are given by pixel height (-12, -17), so they keep their size on any screen.
-QFont layoutFont(int pixelHeight) {
-    // Asking the font database walks every installed family; once per run is enough.
-    static const bool segoe = QFontDatabase::families().contains(QStringLiteral("Segoe UI"));
-    QFont f = QApplication::font();
-    if (segoe)
-        f.setFamily(QStringLiteral("Segoe UI"));
-    f.setPixelSize(pixelHeight);
-    return f;
-}
 
 template <typename W> W* place(W* w, int left, int top, int width, int height) {
     w->setGeometry(left, top, width, height);
@@ -68,7 +57,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientSize);
     // Double-buffered as it stands: Qt paints every widget through the window's backing store.
-    setFont(layoutFont(12));
+    setFont(platform::layoutFont(QStringLiteral("Segoe UI"), 12));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, platform::toQColor(platform::clBtnFace, pal));
     setPalette(pal);
@@ -171,7 +160,7 @@ void TForm1::createControls() {
     }
 
     Button7 = place(new QPushButton(makerWebAddress(), this), 530, 348, 390, 27);
-    Button7->setFont(layoutFont(17));
+    Button7->setFont(platform::layoutFont(QStringLiteral("Segoe UI"), 17));
     connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(Button7); });
 
     // The layout's names, so that a control can be found by the name its handlers carry.

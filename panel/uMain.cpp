@@ -2,10 +2,10 @@
 
 #include "ErrorBox.h"
 #include "Frame.h"
+#include "platform/Fonts.h"
 #include "uZelkKnob.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -29,18 +29,6 @@ constexpr Range kRanges[] = {{100, 1}, {100, 10}, {100, 100}, {100, 1000}, {30, 
 
 constexpr platform::TColor kKnobFace = 0x00B7DBFF;
 
-QFont layoutFont(int pixelSize, bool bold) {
-    // Tahoma where it is installed; the system's font at the same size elsewhere. Each look-up
-    // goes through the font configuration's substitutions, so it is made once per run.
-    static const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"));
-    QFont f = QGuiApplication::font();
-    if (tahoma)
-        f.setFamily(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
 // The captions were sized for Tahoma; a wider stand-in is narrowed until the caption fits.
 void fitCaption(QPushButton* b) {
     QStyleOptionButton opt;
@@ -61,7 +49,7 @@ void fitCaption(QPushButton* b) {
 QPushButton* makeButton(const QString& caption, const QRect& r, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setGeometry(r);
-    b->setFont(layoutFont(13, true));
+    b->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13, true));
     fitCaption(b);
     return b;
 }
@@ -73,7 +61,7 @@ TForm1::TForm1(QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle(QStringLiteral("DDS AVR GEN by Orvane Electronics"));
-    setFont(layoutFont(13, false));
+    setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13));
     setFixedSize(357, 342);
 
     btnConnect = makeButton(QStringLiteral("Connect"), {8, 8, 121, 25}, this);
@@ -86,7 +74,7 @@ TForm1::TForm1(QWidget* parent)
 
     seFreq = new SpinEdit(this);
     seFreq->setGeometry(8, 37, 121, 40);
-    seFreq->setFont(layoutFont(24, false));
+    seFreq->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 24));
     seFreq->setRange(1, 300000);
     seFreq->setSingleStep(1);
     seFreq->SetValue(100);
@@ -101,7 +89,7 @@ TForm1::TForm1(QWidget* parent)
     rgWave = new RadioGroup(
         QStringLiteral("WAVE FORM "),
         {"SIN", "TRI", "SAW", "RSAW", "SQR", "USER1", "USER2", "USER3", "USER4", "USER5"}, 3, this);
-    rgWave->setFont(layoutFont(13, true));
+    rgWave->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13, true));
     rgWave->setGeometry(6, 83, 346, 126);
     rgWave->SetItemIndex(0);
     rgWave->setEnabled(false);

@@ -1,16 +1,20 @@
 // Start-up to first paint and peak resident memory of each program's window against a bare Qt
 // Widgets window, each in a fresh process, all in the same run. A bare window that shows a line of
 // text stands beside it: the first text a process draws loads the font configuration, which
-// costs more than everything else in a small window.
+// costs more than everything else in a small window. Kestrune runs once more with its data
+// folders pointing nowhere, so that the font file it registers at start (Wine's Tahoma) is not
+// found: its start-up with and without that file, in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -18,7 +22,27 @@ namespace {
 
 std::string g_dir; // where the probes are
 
-void startup(benchmark::State& state, const char* which) {
+// This process's environment, with the data folders pointing nowhere when `noData` is set.
+std::vector<char*> probeEnvironment(bool noData) {
+    static std::string home = "XDG_DATA_HOME=/nonexistent";
+    static std::string dirs = "XDG_DATA_DIRS=/nonexistent";
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        if (noData && (v.starts_with("XDG_DATA_HOME=") || v.starts_with("XDG_DATA_DIRS=")))
+            continue;
+        env.push_back(*e);
+    }
+    if (noData) {
+        env.push_back(home.data());
+        env.push_back(dirs.data());
+    }
+    env.push_back(nullptr);
+    return env;
+}
+
+void startup(benchmark::State& state, const char* which, bool noData = false) {
+    std::vector<char*> env = probeEnvironment(noData);
     long peakKb = 0;
     for (auto _ : state) {
         int fds[2];
@@ -34,7 +58,7 @@ void startup(benchmark::State& state, const char* which) {
         char* args[] = {probe.data(), nullptr};
         const auto t0 = std::chrono::steady_clock::now();
         pid_t pid = 0;
-        const int rc = posix_spawn(&pid, probe.c_str(), &fa, nullptr, args, environ);
+        const int rc = posix_spawn(&pid, probe.c_str(), &fa, nullptr, args, env.data());
         posix_spawn_file_actions_destroy(&fa);
         ::close(fds[1]);
         if (rc != 0) {
@@ -74,6 +98,10 @@ BENCHMARK_CAPTURE(startup, tabulor, "tabulor")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
 BENCHMARK_CAPTURE(startup, kestrune, "kestrune")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK_CAPTURE(startup, kestrune_without_font_files, "kestrune", true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);

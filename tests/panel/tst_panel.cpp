@@ -1,8 +1,11 @@
 #include "PanelBench.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 using kestrune::TForm1;
 using platform::comport::busy;
@@ -16,6 +19,7 @@ private slots:
     void startLayout_data();
     void startLayout();
     void startState();
+    void captionsKeepFullWidthInTahoma();
     void radioGroupsFillColumns();
     void portListFailureStillStarts();
     void portBoxRefreshKeepsTypedText();
@@ -85,6 +89,24 @@ void TestPanel::startLayout() {
         return; // the port box: its text depends on the system's ports
     }
     QCOMPARE(text, caption);
+}
+
+// The captions were sized for Tahoma: in it none is narrowed to fit.
+void TestPanel::captionsKeepFullWidthInTahoma() {
+    if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma")) &&
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                               QStringLiteral("wine/fonts/tahoma.ttf"))
+            .isEmpty())
+        QSKIP("Tahoma is not installed (Debian's fonts-wine carries it)");
+    TForm1 form;
+    const QList<QPushButton*> buttons = form.findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 5);
+    for (const QPushButton* b : buttons) {
+        QCOMPARE(QFontInfo(b->font()).family(), QStringLiteral("Tahoma"));
+        QVERIFY2(b->font().stretch() == QFont::AnyStretch ||
+                     b->font().stretch() == QFont::Unstretched,
+                 qPrintable(b->text()));
+    }
 }
 
 void TestPanel::startState() {

@@ -1,0 +1,72 @@
+#include "Fonts.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QStandardPaths>
+
+namespace platform {
+
+namespace {
+
+struct LayoutFamily {
+    const char* family;
+    // The family's regular face in the system's data folders, where the font configuration does
+    // not look; null for none.
+    const char* file;
+    // An installed free family whose captions keep the layout's widths; null for none.
+    const char* standIn;
+};
+
+// One row per font the layouts name.
+// - Tahoma: Debian's fonts-wine has it under the Wine folder. Only the regular face is taken: the
+//   package's tahomabd.ttf has Tahoma Bold's widths but the regular stroke, so bold captions would
+//   look regular; emboldened from the regular face, they look bold and still fit.
+// - Segoe UI: Carlito is the one free family among those measured (tools/fontfit) whose widths at
+//   the layout's pixel heights keep the designer's captions in their layout widths and show a
+//   memo line of sixteen "255," on one line.
+constexpr LayoutFamily kLayoutFamilies[] = {
+    {"Tahoma", "wine/fonts/tahoma.ttf", nullptr},
+    {"Segoe UI", nullptr, "Carlito"},
+};
+
+// The family that serves for `family`, registering its file first where the system lacks it.
+QString resolve(const QString& family) {
+    for (const LayoutFamily& row : kLayoutFamilies) {
+        if (family != QLatin1String(row.family))
+            continue;
+        if (!QFontDatabase::hasFamily(family) && row.file) {
+            const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                        QString::fromLatin1(row.file));
+            if (!path.isEmpty())
+                QFontDatabase::addApplicationFont(path);
+        }
+        if (QFontDatabase::hasFamily(family))
+            return family;
+        if (row.standIn && QFontDatabase::hasFamily(QString::fromLatin1(row.standIn)))
+            return QString::fromLatin1(row.standIn);
+        break;
+    }
+    return QGuiApplication::font().family();
+}
+
+} // namespace
+
+QString layoutFamily(const QString& family) {
+    // Fonts belong to the GUI thread; each family is resolved once per run.
+    static QHash<QString, QString> serving;
+    auto it = serving.constFind(family);
+    if (it == serving.cend())
+        it = serving.insert(family, resolve(family));
+    return *it;
+}
+
+QFont layoutFont(const QString& family, int pixelHeight, bool bold) {
+    QFont f = QGuiApplication::font();
+    f.setFamily(layoutFamily(family));
+    f.setPixelSize(pixelHeight);
+    f.setBold(bold);
+    return f;
+}
+
+} // namespace platform
