@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QGraphicsLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
@@ -56,6 +57,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientSize);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/org.ddsgen.Tabulor.svg")));
     // Double-buffered as it stands: Qt paints every widget through the window's backing store.
     setFont(platform::layoutFont(QStringLiteral("Segoe UI"), 12));
     QPalette pal = palette();

@@ -155,6 +155,7 @@ private slots:
         QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form.windowFlags() & Qt::WindowSystemMenuHint);
+        QVERIFY(!form.windowIcon().pixmap(48).isNull());
 
         for (const QFont& f : {form.Memo1->font(), form.Button7->font()})
             QCOMPARE(f.family(), form.font().family());
