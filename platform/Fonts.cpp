@@ -23,8 +23,9 @@ struct LayoutFamily {
 //   package's tahomabd.ttf has Tahoma Bold's widths but the regular stroke, so bold captions would
 //   look regular; emboldened from the regular face, they look bold and still fit.
 // - Segoe UI: Carlito is the one free family among those measured (tools/fontfit) whose widths at
-//   the layout's pixel heights keep the designer's captions in their layout widths and show a
-//   memo line of sixteen "255," on one line.
+//   the layout's pixel heights keep the designer's four captions and its buttons' captions in
+//   their layout widths and show a memo line of sixteen "255," on one line. (The read-out's
+//   lone "X" asks for 8 pixels, not 7: its ink runs past its 6-pixel advance.)
 constexpr LayoutFamily kLayoutFamilies[] = {
     {"Tahoma", "wine/fonts/tahoma.ttf", nullptr},
     {"Segoe UI", nullptr, "Carlito"},
