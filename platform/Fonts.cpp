@@ -22,10 +22,10 @@ struct LayoutFamily {
 // - Tahoma: Debian's fonts-wine has it under the Wine folder. Only the regular face is taken: the
 //   package's tahomabd.ttf has Tahoma Bold's widths but the regular stroke, so bold captions would
 //   look regular; emboldened from the regular face, they look bold and still fit.
-// - Segoe UI: Carlito is the one free family among those measured (tools/fontfit) whose widths at
-//   the layout's pixel heights keep the designer's four captions and its buttons' captions in
-//   their layout widths and show a memo line of sixteen "255," on one line. (The read-out's
-//   lone "X" asks for 8 pixels, not 7: its ink runs past its 6-pixel advance.)
+// - Segoe UI: of the free families measured (tools/fontfit), Carlito is the one of ordinary width
+//   that keeps the designer's four captions and its buttons' captions in their layout widths and
+//   shows a memo line of sixteen "255," on one line; only condensed faces fit too. (The
+//   read-out's lone "X" asks for 8 pixels, not 7: its ink runs past its 6-pixel advance.)
 constexpr LayoutFamily kLayoutFamilies[] = {
     {"Tahoma", "wine/fonts/tahoma.ttf", nullptr},
     {"Segoe UI", nullptr, "Carlito"},
