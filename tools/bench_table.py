@@ -96,13 +96,14 @@ for prog in ("tabulor", "kestrune"):
         rows.append((f"{prog.capitalize()}: peak memory (× bare window with one label, context)",
                      "—", f"{m / label_m:.2f}×", f"{label_m / 1024:.1f} MiB", "—"))
 
-# Kestrune registers Wine's Tahoma at start; the same probe with the file out of reach shows
-# what that costs.
-k = ms("startup/kestrune/iterations:15/manual_time")
-k0 = ms("startup/kestrune_without_font_files/iterations:15/manual_time")
-if k and k0:
-    rows.append(("Kestrune: start-up with Tahoma registered (× without the font file)", "—",
-                 f"{k / k0:.2f}× ({k:.0f} ms)", f"{k0:.0f} ms", "—"))
+# Each program again without its layout's fonts (Tahoma, Segoe UI, their stand-in Carlito), in
+# the system's font: what finding and loading them costs at start.
+for prog, fonts in (("tabulor", "Carlito"), ("kestrune", "Wine's Tahoma")):
+    t = ms(f"startup/{prog}/iterations:15/manual_time")
+    t0 = ms(f"startup/{prog}_without_layout_fonts/iterations:15/manual_time")
+    if t and t0:
+        rows.append((f"{prog.capitalize()}: start-up with {fonts} (× without the layout's fonts)",
+                     "—", f"{t / t0:.2f}× ({t:.0f} ms)", f"{t0:.0f} ms", "—"))
 
 print(f"Machine: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
       f"load {', '.join(f'{x:.2f}' for x in context.get('load_avg', []))}; "

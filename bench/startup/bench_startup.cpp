@@ -1,9 +1,10 @@
 // Start-up to first paint and peak resident memory of each program's window against a bare Qt
 // Widgets window, each in a fresh process, all in the same run. A bare window that shows a line of
 // text stands beside it: the first text a process draws loads the font configuration, which
-// costs more than everything else in a small window. Kestrune runs once more with its data
-// folders pointing nowhere, so that the font file it registers at start (Wine's Tahoma) is not
-// found: its start-up with and without that file, in the same run.
+// costs more than everything else in a small window. Each program runs once more without its
+// layout's fonts (no data folder holds Wine's Tahoma, and tools/no-layout-fonts.conf rejects
+// Tahoma, Segoe UI and Carlito), as on a machine without them: its start-up with and without them,
+// in the same run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,27 +23,32 @@ namespace {
 
 std::string g_dir; // where the probes are
 
-// This process's environment, with the data folders pointing nowhere when `noData` is set.
-std::vector<char*> probeEnvironment(bool noData) {
+// The font configuration without the layout's fonts.
+std::string g_noLayoutFonts = "FONTCONFIG_FILE=" DDSGEN_NO_LAYOUT_FONTS;
+
+// This process's environment; without the layout's fonts when `noLayoutFonts` is set.
+std::vector<char*> probeEnvironment(bool noLayoutFonts) {
     static std::string home = "XDG_DATA_HOME=/nonexistent";
     static std::string dirs = "XDG_DATA_DIRS=/nonexistent";
     std::vector<char*> env;
     for (char** e = environ; *e; ++e) {
         const std::string_view v(*e);
-        if (noData && (v.starts_with("XDG_DATA_HOME=") || v.starts_with("XDG_DATA_DIRS=")))
+        if (noLayoutFonts && (v.starts_with("XDG_DATA_HOME=") || v.starts_with("XDG_DATA_DIRS=") ||
+                              v.starts_with("FONTCONFIG_FILE=")))
             continue;
         env.push_back(*e);
     }
-    if (noData) {
+    if (noLayoutFonts) {
         env.push_back(home.data());
         env.push_back(dirs.data());
+        env.push_back(g_noLayoutFonts.data());
     }
     env.push_back(nullptr);
     return env;
 }
 
-void startup(benchmark::State& state, const char* which, bool noData = false) {
-    std::vector<char*> env = probeEnvironment(noData);
+void startup(benchmark::State& state, const char* which, bool noLayoutFonts = false) {
+    std::vector<char*> env = probeEnvironment(noLayoutFonts);
     long peakKb = 0;
     for (auto _ : state) {
         int fds[2];
@@ -101,7 +107,11 @@ BENCHMARK_CAPTURE(startup, kestrune, "kestrune")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
-BENCHMARK_CAPTURE(startup, kestrune_without_font_files, "kestrune", true)
+BENCHMARK_CAPTURE(startup, tabulor_without_layout_fonts, "tabulor", true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK_CAPTURE(startup, kestrune_without_layout_fonts, "kestrune", true)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);

@@ -8,7 +8,8 @@
 
 // The family that serves for each of the layout's fonts, decided from what this system has. CTest
 // runs this twice: as the system is, and with the data folders (where Debian keeps Wine's Tahoma)
-// pointing nowhere, as on a machine without the package.
+// pointing nowhere and the font configuration without Tahoma, Segoe UI and Carlito, as on a
+// machine without them.
 class TestFonts : public QObject {
     Q_OBJECT
 private slots:
