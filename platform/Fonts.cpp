@@ -31,20 +31,26 @@ constexpr LayoutFamily kLayoutFamilies[] = {
     {"Segoe UI", nullptr, "Carlito"},
 };
 
+// Looks at the installed families only. QFontDatabase::hasFamily() first runs the name through
+// the font configuration's substitutions, which costs more than the rest of the window's fonts.
+bool installed(const QString& family) {
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
 // The family that serves for `family`, registering its file first where the system lacks it.
 QString resolve(const QString& family) {
     for (const LayoutFamily& row : kLayoutFamilies) {
         if (family != QLatin1String(row.family))
             continue;
-        if (!QFontDatabase::hasFamily(family) && row.file) {
+        if (!installed(family) && row.file) {
             const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                                         QString::fromLatin1(row.file));
             if (!path.isEmpty())
                 QFontDatabase::addApplicationFont(path);
         }
-        if (QFontDatabase::hasFamily(family))
+        if (installed(family))
             return family;
-        if (row.standIn && QFontDatabase::hasFamily(QString::fromLatin1(row.standIn)))
+        if (row.standIn && installed(QString::fromLatin1(row.standIn)))
             return QString::fromLatin1(row.standIn);
         break;
     }

@@ -18,16 +18,17 @@ private slots:
         QTest::addColumn<QString>("serving");
         // Decided before any font is asked for, so nothing registered yet sways the answer.
         const QString fallback = QGuiApplication::font().family();
-        const bool tahoma = QFontDatabase::hasFamily(QStringLiteral("Tahoma")) ||
+        const QStringList families = QFontDatabase::families();
+        const bool tahoma = families.contains(QStringLiteral("Tahoma")) ||
                             !QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                                     QStringLiteral("wine/fonts/tahoma.ttf"))
                                  .isEmpty();
         QTest::newRow("Tahoma: installed, or the file under the data folders, else the fallback")
             << "Tahoma" << (tahoma ? QStringLiteral("Tahoma") : fallback);
         QString segoe = fallback;
-        if (QFontDatabase::hasFamily(QStringLiteral("Segoe UI")))
+        if (families.contains(QStringLiteral("Segoe UI")))
             segoe = QStringLiteral("Segoe UI");
-        else if (QFontDatabase::hasFamily(QStringLiteral("Carlito")))
+        else if (families.contains(QStringLiteral("Carlito")))
             segoe = QStringLiteral("Carlito");
         QTest::newRow("Segoe UI: installed, else Carlito, else the fallback")
             << "Segoe UI" << segoe;
