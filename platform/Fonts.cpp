@@ -31,8 +31,8 @@ constexpr LayoutFamily kLayoutFamilies[] = {
     {"Segoe UI", nullptr, "Carlito"},
 };
 
-// Looks at the installed families only. QFontDatabase::hasFamily() first runs the name through
-// the font configuration's substitutions, which costs more than the rest of the window's fonts.
+// Looks at the installed families only: QFontDatabase::hasFamily() would first run each name
+// through the font configuration's substitutions, a few per cent of a window's start-up.
 bool installed(const QString& family) {
     return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
 }
