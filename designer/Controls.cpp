@@ -47,14 +47,10 @@ void RasterView::leaveEvent(QEvent* event) {
     emit mouseLeave(this);
 }
 
-void OutputMemo::mouseDoubleClickEvent(QMouseEvent* event) {
-    QPlainTextEdit::mouseDoubleClickEvent(event);
-    emit dblClick(this);
-}
-
-void ClickLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-    QLabel::mouseDoubleClickEvent(event);
-    emit dblClick(this);
+void PreviewChart::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    chart()->setGeometry(QRectF(QPointF(0, 0), QSizeF(viewport()->size())));
+    setSceneRect(chart()->geometry());
 }
 
 } // namespace tabulor

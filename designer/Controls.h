@@ -2,8 +2,7 @@
 
 #include "Canvas.h"
 
-#include <QLabel>
-#include <QPlainTextEdit>
+#include <QChartView>
 #include <QWidget>
 
 namespace tabulor {
@@ -39,31 +38,16 @@ private:
     platform::Canvas m_canvas;
 };
 
-// The output memo (Memo1): reports a double-click after the editor's own handling of it, so a
-// handler that selects text has the last word over the word selection.
-class OutputMemo : public QPlainTextEdit {
+// The preview chart (Chart1). QChartView sizes its chart to the whole widget, frame included, so
+// behind a frame the plot's bottom and right edges fall outside the part that is shown. Here the
+// chart fills exactly the inside of the frame.
+class PreviewChart : public QChartView {
     Q_OBJECT
 public:
-    using QPlainTextEdit::QPlainTextEdit;
-
-signals:
-    void dblClick(QObject* sender);
+    using QChartView::QChartView;
 
 protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-};
-
-// A label that reports double-clicks (Label4).
-class ClickLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-
-signals:
-    void dblClick(QObject* sender);
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 } // namespace tabulor

@@ -1,6 +1,5 @@
 #include "Presets.h"
 
-#include <cassert>
 #include <cmath>
 #include <numbers>
 
@@ -14,11 +13,6 @@ template <typename F> constexpr PresetTable makeTable(F rowOf) {
         t[static_cast<size_t>(x)] = static_cast<std::uint8_t>(rowOf(x));
     return t;
 }
-
-constexpr PresetTable kTriangle = makeTable([](int x) { return x < 128 ? 2 * x : 511 - 2 * x; });
-constexpr PresetTable kSaw = makeTable([](int x) { return x; });
-constexpr PresetTable kRevSaw = makeTable([](int x) { return 255 - x; });
-constexpr PresetTable kSqr = makeTable([](int x) { return x < 128 ? 0 : 255; });
 
 constexpr PresetTable kEcg = {
     73,  74,  75,  75,  74,  73,  73,  73,  73,  72,  71,  69,  68,  67,  67,  67,  //
@@ -50,23 +44,24 @@ PresetTable makeSin() {
 
 } // namespace
 
-const PresetTable& presetTable(int presetCode) {
-    static const PresetTable sin = makeSin();
-    switch (presetCode) {
-    case SIN:
-        return sin;
-    case TRIANGLE:
-        return kTriangle;
-    case SAW:
-        return kSaw;
-    case REVSAW:
-        return kRevSaw;
-    case SQR:
-        return kSqr;
-    default:
-        assert(presetCode == ECG);
-        return kEcg;
-    }
+std::span<const Preset> presets() {
+    static const Preset table[] = {
+        {0, "btnSIN", "SIN", 10, 55, makeSin()},
+        {1, "btnTRIANGLE", "TRIANGLE", 73, 72,
+         makeTable([](int x) { return x < 128 ? 2 * x : 511 - 2 * x; })},
+        {2, "btnSAW", "SAW", 153, 40, makeTable([](int x) { return x; })},
+        {3, "btnREVSAW", "REV SAV", 201, 56, makeTable([](int x) { return 255 - x; })},
+        {4, "btnSQR", "SQR", 265, 56, makeTable([](int x) { return x < 128 ? 0 : 255; })},
+        {5, "btnECG", "ECG", 329, 56, kEcg},
+    };
+    return table;
+}
+
+const Preset* findPreset(std::string_view caption) {
+    for (const Preset& p : presets())
+        if (caption == p.caption)
+            return &p;
+    return nullptr;
 }
 
 } // namespace tabulor

@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QValueAxis>
 
@@ -28,17 +29,19 @@ namespace {
 constexpr QSize kClientSize(929, 380);
 constexpr QSize kRasterSize(256, 256);
 
-template <typename W> W* place(W* w, int left, int top, int width, int height) {
+// A control of the layout: its name, then its place.
+template <typename W> W* place(W* w, const char* name, int left, int top, int width, int height) {
+    w->setObjectName(QString::fromLatin1(name));
     w->setGeometry(left, top, width, height);
     return w;
 }
 
 // Labels size themselves to their text: the widths of the layout are those of its own font, and a
 // wider fallback font must not cut the text short.
-template <typename L> L* placeLabel(L* l, int left, int top, int width, int height) {
+template <typename L>
+L* placeLabel(L* l, const char* name, int left, int top, int width, int height) {
     const QSize text = l->sizeHint();
-    l->setGeometry(left, top, qMax(width, text.width()), qMax(height, text.height()));
-    return l;
+    return place(l, name, left, top, qMax(width, text.width()), qMax(height, text.height()));
 }
 
 // A new caption resizes its label, as a longer read-out must stay readable.
@@ -70,14 +73,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 void TForm1::createControls() {
-    Label1 = placeLabel(new QLabel(QStringLiteral("LMB - Draw Line;   RMB - Erise Line"), this), 9,
-                        9, 184, 15);
-    Label2 = placeLabel(new QLabel(QStringLiteral("Output Curve"), this), 268, 9, 72, 15);
+    Label1 = placeLabel(new QLabel(QStringLiteral("LMB - Draw Line;   RMB - Erise Line"), this),
+                        "Label1", 9, 9, 184, 15);
+    Label2 = placeLabel(new QLabel(QStringLiteral("Output Curve"), this), "Label2", 268, 9, 72, 15);
     Label3 = placeLabel(
         new QLabel(QStringLiteral("Output Data - Copy it into your code (256 byte array)"), this),
-        528, 9, 278, 15);
+        "Label3", 528, 9, 278, 15);
 
-    Image1 = place(new RasterView(kRasterSize, this), 8, 31, 256, 256);
+    Image1 = place(new RasterView(kRasterSize, this), "Image1", 8, 31, 256, 256);
     connect(Image1, &RasterView::mouseDown, this, &TForm1::Image1MouseDown);
     connect(Image1, &RasterView::mouseMove, this, &TForm1::Image1MouseMove);
     connect(Image1, &RasterView::mouseUp, this, &TForm1::Image1MouseUp);
@@ -91,6 +94,7 @@ void TForm1::createControls() {
     chart->setDropShadowEnabled(false);
     chart->setAnimationOptions(QChart::NoAnimation);
     Series1 = new QLineSeries(chart);
+    Series1->setObjectName(QStringLiteral("Series1"));
     chart->addSeries(Series1);
     // After addSeries: the theme sets the series' pen when the series joins the chart.
     QPen pen = Series1->pen();
@@ -112,75 +116,54 @@ void TForm1::createControls() {
     chart->addAxis(axisY, Qt::AlignLeft);
     Series1->attachAxis(fAxisX);
     Series1->attachAxis(axisY);
-    Chart1 = place(new QChartView(chart, this), 268, 31, 256, 256);
+    Chart1 = place(new PreviewChart(chart, this), "Chart1", 268, 31, 256, 256);
     Chart1->setRenderHint(QPainter::Antialiasing);
     Chart1->setRubberBand(QChartView::NoRubberBand);
     Chart1->setInteractive(false);
     Chart1->setFrameShape(QFrame::Box);
 
-    Memo1 = place(new OutputMemo(this), 528, 30, 398, 287);
+    Memo1 = place(new QPlainTextEdit(this), "Memo1", 528, 30, 398, 287);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->viewport()->setCursor(Qt::PointingHandCursor);
-    connect(Memo1, &OutputMemo::dblClick, this, &TForm1::Memo1DblClick);
+    Memo1->viewport()->installEventFilter(this);
 
-    lbX = placeLabel(new QLabel(QStringLiteral("X"), this), 8, 296, 7, 15);
-    lbY = placeLabel(new QLabel(QStringLiteral("Y"), this), 57, 296, 7, 15);
+    lbX = placeLabel(new QLabel(QStringLiteral("X"), this), "lbX", 8, 296, 7, 15);
+    lbY = placeLabel(new QLabel(QStringLiteral("Y"), this), "lbY", 57, 296, 7, 15);
 
-    btnClear = place(new QPushButton(QStringLiteral("Clear"), this), 192, 293, 72, 25);
+    btnClear = place(new QPushButton(QStringLiteral("Clear"), this), "btnClear", 192, 293, 72, 25);
     connect(btnClear, &QPushButton::clicked, this, [this] { btnClearClick(btnClear); });
-    cbAuto = place(new QCheckBox(QStringLiteral("Auto Process"), this), 304, 294, 121, 21);
+    cbAuto =
+        place(new QCheckBox(QStringLiteral("Auto Process"), this), "cbAuto", 304, 294, 121, 21);
     cbAuto->setChecked(true);
-    btnConvert = place(new QPushButton(QStringLiteral("Process"), this), 448, 292, 75, 25);
+    btnConvert =
+        place(new QPushButton(QStringLiteral("Process"), this), "btnConvert", 448, 292, 75, 25);
     connect(btnConvert, &QPushButton::clicked, this, [this] { btnConvertClick(btnConvert); });
 
-    Label4 = placeLabel(new ClickLabel(QStringLiteral("Double Click to select all"), this), 530,
-                        319, 129, 15);
-    connect(Label4, &ClickLabel::dblClick, this, &TForm1::Memo1DblClick);
+    Label4 = placeLabel(new QLabel(QStringLiteral("Double Click to select all"), this), "Label4",
+                        530, 319, 129, 15);
+    Label4->installEventFilter(this);
 
-    GroupBox1 = place(new QGroupBox(QStringLiteral(" Presets "), this), 9, 321, 400, 55);
-    struct PresetButton {
-        QPushButton*& button;
-        const char* caption;
-        int left;
-        int width;
-        void (TForm1::*handler)(QObject*);
-    };
-    const PresetButton presets[] = {
-        {btnSIN, "SIN", 10, 55, &TForm1::btnSINClick},
-        {btnTRIANGLE, "TRIANGLE", 73, 72, &TForm1::btnTRIANGLEClick},
-        {btnSAW, "SAW", 153, 40, &TForm1::btnSAWClick},
-        {btnREVSAW, "REV SAV", 201, 56, &TForm1::btnREVSAWClick},
-        {btnSQR, "SQR", 265, 56, &TForm1::btnSQRClick},
-        {btnECG, "ECG", 329, 56, &TForm1::btnECGClick},
-    };
-    for (const PresetButton& b : presets) {
-        QPushButton* button = place(new QPushButton(QString::fromLatin1(b.caption), GroupBox1),
-                                    b.left, 17, b.width, 31);
-        b.button = button;
-        connect(button, &QPushButton::clicked, this,
-                [this, button, handler = b.handler] { (this->*handler)(button); });
+    GroupBox1 =
+        place(new QGroupBox(QStringLiteral(" Presets "), this), "GroupBox1", 9, 321, 400, 55);
+    for (const Preset& p : presets()) {
+        auto* button = place(new QPushButton(QString::fromLatin1(p.caption), GroupBox1), p.name,
+                             p.left, kPresetButtonTop, p.width, kPresetButtonHeight);
+        connect(button, &QPushButton::clicked, this, [this, code = p.code] { preset(code); });
     }
 
-    Button7 = place(new QPushButton(makerWebAddress(), this), 530, 348, 390, 27);
+    Button7 = place(new QPushButton(makerWebAddress(), this), "Button7", 530, 348, 390, 27);
     Button7->setFont(platform::layoutFont(QStringLiteral("Segoe UI"), 17));
     connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(Button7); });
+}
 
-    // The layout's names, so that a control can be found by the name its handlers carry.
-    const std::pair<QObject*, const char*> names[] = {
-        {Label1, "Label1"},   {Label2, "Label2"},
-        {Label3, "Label3"},   {Image1, "Image1"},
-        {Chart1, "Chart1"},   {Series1, "Series1"},
-        {Memo1, "Memo1"},     {lbX, "lbX"},
-        {lbY, "lbY"},         {btnClear, "btnClear"},
-        {cbAuto, "cbAuto"},   {btnConvert, "btnConvert"},
-        {Label4, "Label4"},   {GroupBox1, "GroupBox1"},
-        {btnSIN, "btnSIN"},   {btnTRIANGLE, "btnTRIANGLE"},
-        {btnSAW, "btnSAW"},   {btnREVSAW, "btnREVSAW"},
-        {btnSQR, "btnSQR"},   {btnECG, "btnECG"},
-        {Button7, "Button7"},
-    };
-    for (const auto& [object, name] : names)
-        object->setObjectName(QString::fromLatin1(name));
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == Memo1->viewport() || watched == Label4)) {
+        // Taken here, so the memo's own word selection never replaces the handler's.
+        Memo1DblClick(watched == Label4 ? static_cast<QObject*>(Label4) : Memo1);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::FormCreate(QObject*) {
@@ -211,11 +194,12 @@ void TForm1::process() {
 }
 
 void TForm1::preset(int preset_code) {
-    if (preset_code < 0 || preset_code >= kPresetCount)
+    const std::span<const Preset> all = presets();
+    if (preset_code < 0 || preset_code >= static_cast<int>(all.size()))
         return;
     platform::Canvas& c = Image1->canvas();
     c.fillRect(c.clipRect());
-    const PresetTable& rows = presetTable(preset_code);
+    const PresetTable& rows = all[static_cast<size_t>(preset_code)].rows;
     for (int x = 0; x < Image1->canvas().width() && x < static_cast<int>(rows.size()); ++x)
         c.setPixel(x, rows[static_cast<size_t>(x)], fPenColor);
     Image1->flush();
@@ -268,30 +252,6 @@ void TForm1::btnClearClick(QObject*) {
 
 void TForm1::btnConvertClick(QObject*) {
     process();
-}
-
-void TForm1::btnSINClick(QObject*) {
-    preset(SIN);
-}
-
-void TForm1::btnTRIANGLEClick(QObject*) {
-    preset(TRIANGLE);
-}
-
-void TForm1::btnSAWClick(QObject*) {
-    preset(SAW);
-}
-
-void TForm1::btnREVSAWClick(QObject*) {
-    preset(REVSAW);
-}
-
-void TForm1::btnSQRClick(QObject*) {
-    preset(SQR);
-}
-
-void TForm1::btnECGClick(QObject*) {
-    preset(ECG);
 }
 
 void TForm1::Memo1DblClick(QObject*) {

@@ -10,14 +10,13 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineSeries;
+class QPlainTextEdit;
 class QPushButton;
 class QValueAxis;
 QT_END_NAMESPACE
 
 namespace tabulor {
 
-class ClickLabel;
-class OutputMemo;
 class RasterView;
 
 // The designer window: draw one period of a waveform on Image1 (or pick a preset) and read it
@@ -29,30 +28,26 @@ public:
 
     // Reads and thins the raster, then replaces the chart's points and the memo's text.
     void process();
-    // Replaces the drawing with preset curve `preset_code` (0..5, see PresetCode) and processes it.
+    // Replaces the drawing with the curve of preset `preset_code` (its place in presets()) and
+    // processes it.
     void preset(int preset_code);
 
-    // The controls, by the names the handlers and the user's manual know them by.
+    // The controls, by the names their handlers carry. The preset buttons in GroupBox1 are made
+    // from the presets table and found by their object names.
     QLabel* Label1;
     QLabel* Label2;
     QLabel* Label3;
     RasterView* Image1;
     QChartView* Chart1;
     QLineSeries* Series1;
-    OutputMemo* Memo1;
+    QPlainTextEdit* Memo1;
     QLabel* lbX;
     QLabel* lbY;
     QPushButton* btnClear;
     QCheckBox* cbAuto;
     QPushButton* btnConvert;
-    ClickLabel* Label4;
+    QLabel* Label4;
     QGroupBox* GroupBox1;
-    QPushButton* btnSIN;
-    QPushButton* btnTRIANGLE;
-    QPushButton* btnSAW;
-    QPushButton* btnREVSAW;
-    QPushButton* btnSQR;
-    QPushButton* btnECG;
     QPushButton* Button7;
 
     void FormCreate(QObject* sender);
@@ -64,14 +59,12 @@ public:
     void Image1MouseLeave(QObject* sender);
     void btnClearClick(QObject* sender);
     void btnConvertClick(QObject* sender);
-    void btnSINClick(QObject* sender);
-    void btnTRIANGLEClick(QObject* sender);
-    void btnSAWClick(QObject* sender);
-    void btnREVSAWClick(QObject* sender);
-    void btnSQRClick(QObject* sender);
-    void btnECGClick(QObject* sender);
     void Memo1DblClick(QObject* sender);
     void Button7Click(QObject* sender);
+
+protected:
+    // Double-clicks on the memo and on Label4 go to Memo1DblClick.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();

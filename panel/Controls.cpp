@@ -11,18 +11,30 @@ namespace kestrune {
 
 RadioGroup::RadioGroup(const QString& caption, const QStringList& items, int columns,
                        QWidget* parent)
-    : QGroupBox(caption, parent), m_columns(columns < 1 ? 1 : columns) {
+    : QGroupBox(caption, parent), m_grid(new QGridLayout(this)),
+      m_columns(columns < 1 ? 1 : columns) {
+    // The grid spans the whole box, with its own margins, rather than the style's frame inset.
+    setAttribute(Qt::WA_LayoutOnEntireRect);
+    m_grid->setSpacing(0);
+    const int rows = (static_cast<int>(items.size()) + m_columns - 1) / m_columns;
     m_group.setExclusive(true);
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], this);
+        // Each button takes its whole cell: its indicator and text sit at the cell's middle.
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        m_grid->addWidget(b, i % rows, i / rows);
         m_group.addButton(b, i);
         m_buttons << b;
     }
+    for (int r = 0; r < rows; ++r)
+        m_grid->setRowStretch(r, 1);
+    for (int c = 0; c < m_columns; ++c)
+        m_grid->setColumnStretch(c, 1);
+    setMargins();
     connect(&m_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             emit OnClick();
     });
-    arrangeButtons();
 }
 
 void RadioGroup::SetItemIndex(int index) {
@@ -39,39 +51,33 @@ void RadioGroup::SetItemIndex(int index) {
 
 void RadioGroup::resizeEvent(QResizeEvent* e) {
     QGroupBox::resizeEvent(e);
-    arrangeButtons();
-}
-
-// A hidden widget gets its resize event only when shown.
-void RadioGroup::showEvent(QShowEvent* e) {
-    QGroupBox::showEvent(e);
-    arrangeButtons();
+    // The grid has already been laid out for the new size with the old margins: again, at once.
+    setMargins();
+    m_grid->activate();
 }
 
 void RadioGroup::changeEvent(QEvent* e) {
     QGroupBox::changeEvent(e);
     if (e->type() == QEvent::FontChange)
-        arrangeButtons();
+        setMargins();
 }
 
-void RadioGroup::arrangeButtons() {
-    if (m_buttons.isEmpty())
-        return;
-    const int rows = (count() + m_columns - 1) / m_columns;
-    // Below the caption, with a small inset on each side.
+// Below the caption, whose height follows the font, with a small inset on each side. Rows and
+// columns share the room equally: pixels that do not divide go around the grid, half above and
+// half below the rows, and to the right of the columns.
+void RadioGroup::setMargins() {
     const int top = QFontMetrics(font()).height() + 1;
-    const int left = 8;
-    const int bottom = 4;
-    const int inner = qMax(0, height() - top - bottom);
-    const int rowHeight = inner / rows;
-    const int firstRow = top + (inner % rows) / 2;
-    const int columnWidth = qMax(0, (width() - left - 2) / m_columns);
-    for (int i = 0; i < count(); ++i)
-        m_buttons[i]->setGeometry(left + (i / rows) * columnWidth,
-                                  firstRow + (i % rows) * rowHeight, columnWidth, rowHeight);
+    const int left = 8, right = 2, bottom = 4;
+    const int spareHeight = qMax(0, height() - top - bottom) % m_grid->rowCount();
+    const int spareWidth = qMax(0, width() - left - right) % m_grid->columnCount();
+    m_grid->setContentsMargins(left, top + spareHeight / 2, right + spareWidth,
+                               bottom + spareHeight - spareHeight / 2);
 }
 
 SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent) {
+    // A text that is no number in range is fixed up to the minimum, as Value() reads it, not back
+    // to the previous value, which the owner no longer holds.
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     // Typed text that is not yet a valid value changes no value, so the edit is watched as well.
     connect(this, &QSpinBox::textChanged, this, &SpinEdit::textMaybeChanged);
     connect(lineEdit(), &QLineEdit::textEdited, this, &SpinEdit::textMaybeChanged);
@@ -79,9 +85,15 @@ SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent) {
 }
 
 int SpinEdit::Value() const {
-    bool ok = false;
-    const int v = cleanText().toInt(&ok);
-    return ok ? qBound(minimum(), v, maximum()) : minimum();
+    // The spin box's own reading and fix-up, so that Value() is what the text settles on.
+    QString t = text();
+    int pos = 0;
+    if (validate(t, pos) != QValidator::Acceptable) {
+        fixup(t);
+        if (validate(t, pos) != QValidator::Acceptable)
+            return minimum();
+    }
+    return valueFromText(t);
 }
 
 void SpinEdit::SetValue(int v) {

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QList>
 #include <QRadioButton>
@@ -11,8 +12,8 @@
 namespace kestrune {
 
 // A captioned group of radio buttons in columns, as the panel's layout describes them: the items
-// fill each column top to bottom, ceil(items / columns) to a column, rows spread evenly over the
-// group's height. ItemIndex is -1 while no item is chosen.
+// fill each column top to bottom, ceil(items / columns) to a column, in a grid whose rows share the
+// group's height below the caption. ItemIndex is -1 while no item is chosen.
 class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
@@ -31,25 +32,27 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
 
 private:
-    void arrangeButtons();
+    void setMargins();
 
+    QGridLayout* m_grid;
     QButtonGroup m_group;
     QList<QRadioButton*> m_buttons;
     int m_columns;
 };
 
 // The frequency field: whole numbers only, never outside its range. OnChange follows every change
-// of the text, typed or set.
+// of the text, typed or set. Whenever the text is fixed up (the focus leaves, Enter) it becomes
+// Value(), so the field then shows the number its owner took from it.
 class SpinEdit : public QSpinBox {
     Q_OBJECT
 public:
     explicit SpinEdit(QWidget* parent = nullptr);
 
-    // The text read as an integer: the minimum when it is not one, kept within the range.
+    // The text read as an integer: the minimum when it is not one, kept within the range. This is
+    // the value the text is fixed up to.
     int Value() const;
     // Clamps to the range and shows the value.
     void SetValue(int v);

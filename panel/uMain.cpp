@@ -11,22 +11,12 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <iterator>
-#include <utility>
 
 using platform::EComPort;
 
 namespace kestrune {
 
 namespace {
-
-struct Range {
-    int knobMax;
-    qint32 scale;
-};
-
-// rgRange's items in order: the knob's maximum and the hertz per knob step.
-constexpr Range kRanges[] = {{100, 1}, {100, 10}, {100, 100}, {100, 1000}, {30, 10000}};
 
 constexpr platform::TColor kKnobFace = 0x00B7DBFF;
 
@@ -55,6 +45,26 @@ QPushButton* makeButton(const QString& caption, const QRect& r, QWidget* parent)
     return b;
 }
 
+// Each control carries its layout name from where it is made: tests and accessibility find it so.
+template <typename T> T* named(T* o, const char* name) {
+    o->setObjectName(QLatin1String(name));
+    return o;
+}
+
+QStringList waveItems() {
+    QStringList items;
+    for (const char* name : kWaveNames)
+        items << QString::fromLatin1(name);
+    return items;
+}
+
+QStringList rangeItems() {
+    QStringList items;
+    for (const FreqRange& r : kRanges)
+        items << QString::fromLatin1(r.caption);
+    return items;
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -66,37 +76,36 @@ TForm1::TForm1(QWidget* parent)
     setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13));
     setFixedSize(357, 342);
 
-    btnConnect = makeButton(QStringLiteral("Connect"), {8, 8, 121, 25}, this);
-    btnDisconnect = makeButton(QStringLiteral("Disonnect"), {135, 8, 75, 25}, this);
+    btnConnect = named(makeButton(QStringLiteral("Connect"), {8, 8, 121, 25}, this), "btnConnect");
+    btnDisconnect =
+        named(makeButton(QStringLiteral("Disonnect"), {135, 8, 75, 25}, this), "btnDisconnect");
     btnDisconnect->setEnabled(false);
 
-    cbPort = new PortBox(this);
+    cbPort = named(new PortBox(this), "cbPort");
     cbPort->setGeometry(224, 9, 128, 24);
     cbPort->setEditText(QStringLiteral("cbPort"));
 
-    seFreq = new SpinEdit(this);
+    seFreq = named(new SpinEdit(this), "seFreq");
     seFreq->setGeometry(8, 37, 121, 40);
     seFreq->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 24));
-    seFreq->setRange(1, 300000);
+    seFreq->setRange(static_cast<int>(kMinFreq), static_cast<int>(kMaxFreq));
     seFreq->setSingleStep(1);
     seFreq->SetValue(100);
 
-    btnSend = makeButton(QStringLiteral("<---SET"), {135, 39, 75, 39}, this);
-    btnStart = makeButton(QStringLiteral("START"), {216, 39, 65, 38}, this);
-    btnStop = makeButton(QStringLiteral("STOP"), {288, 39, 65, 38}, this);
+    btnSend = named(makeButton(QStringLiteral("<---SET"), {135, 39, 75, 39}, this), "btnSend");
+    btnStart = named(makeButton(QStringLiteral("START"), {216, 39, 65, 38}, this), "btnStart");
+    btnStop = named(makeButton(QStringLiteral("STOP"), {288, 39, 65, 38}, this), "btnStop");
     btnSend->setEnabled(false);
     btnStart->setEnabled(false);
     btnStop->setEnabled(false);
 
-    rgWave = new RadioGroup(
-        QStringLiteral("WAVE FORM "),
-        {"SIN", "TRI", "SAW", "RSAW", "SQR", "USER1", "USER2", "USER3", "USER4", "USER5"}, 3, this);
+    rgWave = named(new RadioGroup(QStringLiteral("WAVE FORM "), waveItems(), 3, this), "rgWave");
     rgWave->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13, true));
     rgWave->setGeometry(6, 83, 346, 126);
     rgWave->SetItemIndex(0);
     rgWave->setEnabled(false);
 
-    ZelkKnob1 = new TZelkKnob(this);
+    ZelkKnob1 = named(new TZelkKnob(this), "ZelkKnob1");
     ZelkKnob1->setGeometry(5, 213, 121, 121);
     ZelkKnob1->SetMin(1);
     ZelkKnob1->SetMax(100);
@@ -109,12 +118,11 @@ TForm1::TForm1(QWidget* parent)
     ZelkKnob1->setCursor(Qt::PointingHandCursor);
     ZelkKnob1->setEnabled(false);
 
-    rgRange = new RadioGroup(QStringLiteral(" Range "),
-                             {"100Hz", "1kHz", "10kHz", "100kHz", "300kHz"}, 2, this);
+    rgRange = named(new RadioGroup(QStringLiteral(" Range "), rangeItems(), 2, this), "rgRange");
     rgRange->setGeometry(132, 215, 215, 121);
     rgRange->setEnabled(false);
 
-    Timer1 = new QTimer(this);
+    Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(100);
     Timer1->setSingleShot(true);
     // The pause is part of the protocol: a coarse timer could cut it short or stretch it.
@@ -148,17 +156,6 @@ TForm1::TForm1(QWidget* parent)
     connect(Timer1, &QTimer::timeout, this,
             [this] { platform::guarded(this, [&] { Timer1Timer(Timer1); }); });
 
-    // The layout's names, for finding controls from outside (tests, accessibility).
-    const std::pair<QObject*, const char*> names[] = {
-        {btnConnect, "btnConnect"}, {btnDisconnect, "btnDisconnect"},
-        {cbPort, "cbPort"},         {seFreq, "seFreq"},
-        {btnSend, "btnSend"},       {btnStart, "btnStart"},
-        {btnStop, "btnStop"},       {rgWave, "rgWave"},
-        {ZelkKnob1, "ZelkKnob1"},   {rgRange, "rgRange"},
-        {Timer1, "Timer1"}};
-    for (const auto& [o, name] : names)
-        o->setObjectName(QLatin1String(name));
-
     FormCreate();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -176,7 +173,7 @@ void TForm1::FormCreate() {
         cbPort->setCurrentIndex(0);
     Freq = 1000;
     seFreq->SetValue(1000);
-    FStart = 0;
+    FStart = kStopped;
     Scale = 10;
 }
 
@@ -211,14 +208,14 @@ void TForm1::btnSendClick(QObject*) {
 }
 
 void TForm1::btnStartClick(QObject*) {
-    FStart = 1;
+    FStart = kRunning;
     btnStart->setEnabled(false);
     btnStop->setEnabled(true);
     SendData();
 }
 
 void TForm1::btnStopClick(QObject*) {
-    FStart = 0;
+    FStart = kStopped;
     btnStart->setEnabled(true);
     btnStop->setEnabled(false);
     SendData();
@@ -230,7 +227,7 @@ void TForm1::rgWaveClick(QObject*) {
 
 void TForm1::rgRangeClick(QObject*) {
     const int i = rgRange->ItemIndex();
-    if (i < 0 || i >= static_cast<int>(std::size(kRanges)))
+    if (i < 0 || i >= kRangeCount)
         return;
     // The knob first: its OnChange recomputes the field with the Scale still in force.
     ZelkKnob1->SetMax(kRanges[i].knobMax);

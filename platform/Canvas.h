@@ -1,3 +1,4 @@
+// Ours rather than QPainter: it keeps GDI's meanings (ellipse, arc by rays) and never antialiases.
 #pragma once
 
 #include "Color.h"

@@ -6,9 +6,6 @@ namespace vgen {
 
 namespace {
 
-constexpr const char* kWaveNames[] = {"SIN",   "TRI",   "SAW",   "RSAW",  "SQR",
-                                      "USER1", "USER2", "USER3", "USER4", "USER5"};
-
 std::string hex(std::uint8_t b) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "0x%02X", b);
@@ -28,7 +25,14 @@ std::string msText(Clock::duration d) {
 } // namespace
 
 const char* waveName(std::uint8_t wave) {
-    return wave <= FrameDecoder::kMaxWave ? kWaveNames[wave] : nullptr;
+    return wave < kestrune::kWaveCount ? kestrune::kWaveNames[wave] : nullptr;
+}
+
+FrameFields frameFields(const kestrune::FrameData& data) {
+    return {data[0], data[1],
+            static_cast<std::uint32_t>(data[2]) | static_cast<std::uint32_t>(data[3]) << 8 |
+                static_cast<std::uint32_t>(data[4]) << 16 |
+                static_cast<std::uint32_t>(data[5]) << 24};
 }
 
 std::vector<Report> FrameDecoder::feed(std::uint8_t byte, Clock::time_point t) {
@@ -37,7 +41,7 @@ std::vector<Report> FrameDecoder::feed(std::uint8_t byte, Clock::time_point t) {
         out.push_back(*stale);
 
     if (m_count < 0) {
-        if (byte == kLead) {
+        if (byte == kestrune::kLeadByte) {
             m_count = 0;
             m_lead = t;
         } else {
@@ -45,7 +49,8 @@ std::vector<Report> FrameDecoder::feed(std::uint8_t byte, Clock::time_point t) {
             r.kind = Report::Kind::StrayByte;
             r.data = {byte};
             r.at = t;
-            r.problems.push_back("byte " + hex(byte) + " where the lead byte 0x00 belongs");
+            r.problems.push_back("byte " + hex(byte) + " where the lead byte " +
+                                 hex(kestrune::kLeadByte) + " belongs");
             out.push_back(r);
         }
         return out;
@@ -55,7 +60,7 @@ std::vector<Report> FrameDecoder::feed(std::uint8_t byte, Clock::time_point t) {
         m_first = t;
     m_data[m_count++] = byte;
     m_last = t;
-    if (m_count == 6) {
+    if (m_count == static_cast<int>(m_data.size())) {
         out.push_back(decode());
         m_count = -1;
     }
@@ -87,39 +92,44 @@ std::optional<Report> FrameDecoder::expire(Clock::time_point now) {
 Report FrameDecoder::incomplete() const {
     Report r;
     r.kind = Report::Kind::Incomplete;
-    r.data.assign(m_data, m_data + m_count);
+    r.data.assign(m_data.begin(), m_data.begin() + m_count);
     r.at = m_count > 0 ? m_last : m_lead;
     if (m_count > 0)
         r.pause = m_first - m_lead;
-    r.problems.push_back("incomplete frame: " + std::to_string(m_count) + " of 6 data bytes");
+    r.problems.push_back("incomplete frame: " + std::to_string(m_count) + " of " +
+                         std::to_string(m_data.size()) + " data bytes");
     return r;
 }
 
 Report FrameDecoder::decode() const {
     Report r;
-    r.start = m_data[0];
-    r.wave = m_data[1];
-    r.freq = static_cast<std::uint32_t>(m_data[2]) | static_cast<std::uint32_t>(m_data[3]) << 8 |
-             static_cast<std::uint32_t>(m_data[4]) << 16 |
-             static_cast<std::uint32_t>(m_data[5]) << 24;
-    r.data.assign(m_data, m_data + 6);
+    const FrameFields fields = frameFields(m_data);
+    r.start = fields.start;
+    r.wave = fields.wave;
+    r.freq = fields.freq;
+    r.data.assign(m_data.begin(), m_data.end());
     r.pause = m_first - m_lead;
     r.at = m_last;
+    using namespace kestrune;
     if (r.pause < kMinPause - m_arrivalSlack)
-        r.problems.push_back("pause " + msText(r.pause) + ", needs at least 200 ms");
-    if (r.start > 1)
-        r.problems.push_back("run flag " + hex(r.start) + " is neither 0 nor 1");
-    if (r.wave > kMaxWave)
-        r.problems.push_back("waveform " + std::to_string(r.wave) + " beyond 9");
+        r.problems.push_back("pause " + msText(r.pause) + ", needs at least " +
+                             std::to_string(kFramePauseMs) + " ms");
+    if (r.start != kStopped && r.start != kRunning)
+        r.problems.push_back("run flag " + hex(r.start) + " is neither " +
+                             std::to_string(kStopped) + " nor " + std::to_string(kRunning));
+    if (r.wave >= kWaveCount)
+        r.problems.push_back("waveform " + std::to_string(r.wave) + " beyond " +
+                             std::to_string(kWaveCount - 1));
     if (r.freq < kMinFreq || r.freq > kMaxFreq)
-        r.problems.push_back("frequency " + std::to_string(r.freq) + " Hz outside 1..300000");
+        r.problems.push_back("frequency " + std::to_string(r.freq) + " Hz outside " +
+                             std::to_string(kMinFreq) + ".." + std::to_string(kMaxFreq));
     return r;
 }
 
 std::string describe(const Report& r) {
     std::string s;
     if (r.kind == Report::Kind::Frame) {
-        s = r.start == 0 ? "stopped" : "running";
+        s = r.start == kestrune::kStopped ? "stopped" : "running";
         const char* name = waveName(r.wave);
         s += ", ";
         s += name ? name : "waveform " + std::to_string(r.wave);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Frame.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -29,8 +31,7 @@ struct Report {
 // The far end of the panel's line, fed byte by byte with the time each arrived.
 class FrameDecoder {
 public:
-    static constexpr std::uint8_t kLead = 0x00;
-    static constexpr Clock::duration kMinPause = std::chrono::milliseconds(200);
+    static constexpr Clock::duration kMinPause = std::chrono::milliseconds(kestrune::kFramePauseMs);
     // Arrival times are taken when the reader wakes up, after the kernel has moved the byte across
     // the pseudo-terminal (in a worker of its own), which can be a few milliseconds late for the
     // lead byte; a pause is short only when it falls below the minimum by more than that.
@@ -39,9 +40,6 @@ public:
     static constexpr Clock::duration kMaxGap = std::chrono::milliseconds(100);
     // A lead byte with nothing after it for this long was not the start of a frame after all.
     static constexpr Clock::duration kMaxPause = std::chrono::milliseconds(1500);
-    static constexpr std::uint8_t kMaxWave = 9;
-    static constexpr std::uint32_t kMinFreq = 1;
-    static constexpr std::uint32_t kMaxFreq = 300000;
 
     // `arrivalSlack`: how far a measured pause may fall short of kMinPause before it counts as
     // short.
@@ -65,13 +63,21 @@ private:
 
     Clock::duration m_arrivalSlack;
     int m_count = -1; // data bytes so far; -1 while waiting for a lead byte
-    std::uint8_t m_data[6]{};
+    kestrune::FrameData m_data{};
     Clock::time_point m_lead{};
     Clock::time_point m_first{};
     Clock::time_point m_last{};
 };
 
-const char* waveName(std::uint8_t wave); // "SIN" ... "USER5", nullptr beyond 9
+// The inverse of kestrune::frameData.
+struct FrameFields {
+    std::uint8_t start;
+    std::uint8_t wave;
+    std::uint32_t freq;
+};
+FrameFields frameFields(const kestrune::FrameData& data);
+
+const char* waveName(std::uint8_t wave); // "SIN" ... "USER5", nullptr past the last
 
 // One line in words: "running, SQR, 1000 Hz", with what is wrong after it.
 std::string describe(const Report& r);

@@ -36,7 +36,8 @@ int main() {
         std::string line = vgen::describe(r);
         if (r.kind != vgen::Report::Kind::StrayByte && !r.data.empty()) {
             char tail[96];
-            std::snprintf(tail, sizeof tail, "  [00 | %s, pause %.1f ms]", hexBytes(r.data).c_str(),
+            std::snprintf(tail, sizeof tail, "  [%02X | %s, pause %.1f ms]", kestrune::kLeadByte,
+                          hexBytes(r.data).c_str(),
                           std::chrono::duration<double, std::milli>(r.pause).count());
             line += tail;
         }

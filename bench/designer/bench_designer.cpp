@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <random>
@@ -26,7 +27,7 @@ Canvas makeRaster(int kind) {
     c.setBrushColor(clBlack);
     c.fillRect(c.clipRect());
     if (kind == Preset) {
-        const tabulor::PresetTable& ecg = tabulor::presetTable(tabulor::ECG);
+        const tabulor::PresetTable& ecg = tabulor::findPreset("ECG")->rows;
         for (int x = 0; x < 256; ++x)
             c.setPixel(x, ecg[size_t(x)], clYellow);
     } else if (kind == Random) {

@@ -2,6 +2,7 @@
 // click -> lead byte, the pause, and the spread of the six data bytes. Baselines in the same run:
 // one byte written straight to the port (the line's own latency), a bare precise 200 ms timer
 // (the pause's floor), and six one-byte writes back to back (the data bytes' floor).
+#include "Frame.h"
 #include "VirtualLine.h"
 #include "uMain.h"
 
@@ -73,7 +74,7 @@ void BM_ClickSetFrame(benchmark::State& state) {
         line.clear();
         const auto clicked = Clock::now();
         QTest::mouseClick(form.btnSend, Qt::LeftButton);
-        if (!waitForBytes(line, 7)) {
+        if (!waitForBytes(line, 1 + kestrune::FrameData().size())) {
             state.SkipWithError("the frame did not arrive");
             return;
         }
@@ -100,7 +101,7 @@ void BM_RawByte(benchmark::State& state) {
     platform::TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     port.Open();
-    const quint8 b = 0;
+    const quint8 b = kestrune::kLeadByte;
     Stats lat;
     for (auto _ : state) {
         line.clear();
@@ -142,13 +143,13 @@ void BM_RawSixBytes(benchmark::State& state) {
     platform::TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     port.Open();
-    const quint8 data[6] = {0x01, 0x04, 0xE8, 0x03, 0x00, 0x00};
+    const kestrune::FrameData data = kestrune::frameData(kestrune::kRunning, 4, 1000);
     Stats spread;
     for (auto _ : state) {
         line.clear();
         for (quint8 b : data)
             port.Write(&b, 1);
-        if (!spinForBytes(line, 6)) {
+        if (!spinForBytes(line, data.size())) {
             state.SkipWithError("the bytes did not arrive");
             return;
         }

@@ -1,4 +1,5 @@
 #include "Extraction.h"
+#include "ScanConsequences.h"
 
 #include <QTest>
 #include <functional>
@@ -34,25 +35,6 @@ QList<int> valuesWith(const std::map<int, QList<int>>& columns) {
         v += it == columns.end() ? QList<int>{0} : it->second;
     }
     return v;
-}
-
-// The rules word for word: each column from the top, emit until a pen pixel, repaint all below.
-std::vector<Entry> walkEveryColumn(Canvas& c, platform::TColor pen, platform::TColor brush) {
-    std::vector<Entry> entries;
-    const int w = c.width(), h = c.height();
-    for (int x = 0; x < w; ++x) {
-        bool found = false;
-        for (int y = 0; y < h; ++y) {
-            const platform::TColor p = c.pixel(x, y);
-            if (!found && (p != brush || y == h - 1)) {
-                entries.push_back({h - 1 - y, h - y, x < w - 1});
-                found = c.pixel(x, y) == pen;
-            } else if (found) {
-                c.setPixel(x, y, brush);
-            }
-        }
-    }
-    return entries;
 }
 
 // Each pixel takes one of `colours` at random, the first `weight` times as likely as the others.
@@ -197,9 +179,9 @@ private slots:
         QCOMPARE(raster.image(), expected.image());
     }
 
-    // Rasters no hand would draw, read both ways: the scan must agree with the plain column walk
-    // in entries and in the thinned raster.
-    void matchesColumnWalk_data() {
+    // Rasters no hand would draw: the entries and the thinned raster must be what the scan's rule
+    // implies for each column.
+    void followsTheRule_data() {
         QTest::addColumn<Canvas>("raster");
         QTest::newRow("random, half pen") << randomRaster({256, 256}, {clYellow, clBlack}, 1, 1);
         QTest::newRow("random, sparse pen") << randomRaster({256, 256}, {clBlack, clYellow}, 60, 2);
@@ -215,14 +197,12 @@ private slots:
         QTest::newRow("comb of dotted columns") << comb;
     }
 
-    void matchesColumnWalk() {
+    void followsTheRule() {
         QFETCH(Canvas, raster);
-        Canvas walked = raster;
-        const std::vector<Entry> expected = walkEveryColumn(walked, clYellow, clBlack);
+        const Canvas before = raster;
         const std::vector<Entry> entries = tabulor::scanColumns(raster, clYellow, clBlack);
-        QCOMPARE(entries.size(), expected.size());
-        QVERIFY(entries == expected);
-        QCOMPARE(raster.image(), walked.image());
+        const QString fault = scanFault(before, raster, entries, clYellow, clBlack);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
     void blankRasterText() {

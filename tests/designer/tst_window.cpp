@@ -1,21 +1,25 @@
 #include "Controls.h"
 #include "MemoValues.h"
+#include "PresetButtons.h"
 #include "Presets.h"
 #include "ZelkLib.h"
 #include "uMain.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QTextBlock>
+#include <functional>
 
 using platform::Canvas;
 using platform::clBlack;
@@ -23,6 +27,8 @@ using platform::clYellow;
 using tabulor::TForm1;
 
 Q_DECLARE_METATYPE(QList<Qt::MouseButton>)
+using Setup = std::function<void(TForm1&)>;
+Q_DECLARE_METATYPE(Setup)
 
 namespace {
 
@@ -84,6 +90,37 @@ QString textOf(QWidget* w) {
         return g->title();
     return {};
 }
+
+// The curve's pixels on the chart as the user sees it, inside the chart's frame: those that carry
+// a clear share of the series' blue (the frame is grey, the background white).
+struct ChartInk {
+    int width = 0;
+    int height = 0;
+    std::vector<bool> ink;
+
+    explicit ChartInk(QChartView* chart) {
+        const QImage shot = chart->grab().toImage().copy(chart->contentsRect());
+        width = shot.width();
+        height = shot.height();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                ink.push_back(c.blue() - c.red() > 40);
+            }
+    }
+
+    bool at(int x, int y) const {
+        return x >= 0 && x < width && y >= 0 && y < height && ink[size_t(y * width + x)];
+    }
+    // Within a pixel of (x, y): the line is 2 pixels wide and antialiased.
+    bool near(int x, int y) const {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (at(x + dx, y + dy))
+                    return true;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -280,7 +317,7 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.preset(tabulor::REVSAW);
+        form.preset(presetCode("REV SAV"));
         // Down through the image and out at the bottom: the part outside is clipped.
         stroke(form.Image1, {Qt::RightButton}, {{100, 5}, {100, 150}, {100, 400}});
 
@@ -303,7 +340,7 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.preset(tabulor::SAW);
+        form.preset(presetCode("SAW"));
         const QString saw = form.Memo1->toPlainText();
         const QList<QPointF> sawPoints = form.Series1->points();
         QTest::mouseClick(form.cbAuto, Qt::LeftButton);
@@ -325,13 +362,57 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.preset(tabulor::ECG);
+        form.preset(presetCode("ECG"));
         QTest::mouseClick(form.btnClear, Qt::LeftButton);
         QCOMPARE(form.Memo1->toPlainText(), zerosText());
         QCOMPARE(coloursOf(form.Image1->canvas()), QSet<platform::TColor>{clBlack});
         QCOMPARE(form.Series1->count(), 256);
         for (const QPointF& p : form.Series1->points())
             QCOMPARE(p.y(), 1.0);
+    }
+
+    // The plot fills the inside of the chart's frame: column 0 at its left edge, column 255 at its
+    // right, chart point 256 (value 255) at its top and point 0 at its bottom, so a value of 0
+    // (point 1) lies just above the bottom edge. Every point of the table must show on screen.
+    void chartShowsEveryPoint_data() {
+        QTest::addColumn<Setup>("setup");
+        QTest::newRow("Clear: a flat line along the bottom edge")
+            << Setup([](TForm1& f) { QTest::mouseClick(f.btnClear, Qt::LeftButton); });
+        QTest::newRow("SQR: the high half at the top edge, the low half at the bottom")
+            << Setup([](TForm1& f) { QTest::mouseClick(presetButton(f, "SQR"), Qt::LeftButton); });
+        QTest::newRow("a single spike in column 255 at the right edge") << Setup([](TForm1& f) {
+            f.Image1->canvas().setPixel(255, 0, clYellow);
+            QTest::mouseClick(f.btnConvert, Qt::LeftButton);
+        });
+        QTest::newRow("a single spike in column 0 at the left edge") << Setup([](TForm1& f) {
+            f.Image1->canvas().setPixel(0, 0, clYellow);
+            QTest::mouseClick(f.btnConvert, Qt::LeftButton);
+        });
+        QTest::newRow("ECG") << Setup(
+            [](TForm1& f) { QTest::mouseClick(presetButton(f, "ECG"), Qt::LeftButton); });
+    }
+
+    void chartShowsEveryPoint() {
+        QFETCH(Setup, setup);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        setup(form);
+        const QList<int> values = memoValues(form);
+        QCOMPARE(values.size(), 256);
+
+        const ChartInk ink(form.Chart1);
+        const int w = ink.width, h = ink.height;
+        QVERIFY(w > 200 && h > 200);
+        for (int x = 0; x < 256; ++x) {
+            const int px = qMin(x * w / 255, w - 1);
+            const int py = qMin((255 - values[x]) * h / 256, h - 1);
+            QVERIFY2(ink.near(px, py), qPrintable(QStringLiteral("column %1, value %2 at (%3, %4)")
+                                                      .arg(x)
+                                                      .arg(values[x])
+                                                      .arg(px)
+                                                      .arg(py)));
+        }
     }
 
     void readOutFollowsPointerAndResetsOnLeave() {
@@ -379,7 +460,7 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.preset(tabulor::SIN);
+        form.preset(presetCode("SIN"));
         QWidget* w =
             target == u"Memo1" ? form.Memo1->viewport() : static_cast<QWidget*>(form.Label4);
         // Inside the memo's first number, or anywhere on the label.

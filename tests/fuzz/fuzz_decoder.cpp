@@ -16,8 +16,9 @@ void check(const vgen::Report& r) {
     if (!r.ok())
         return;
     using D = vgen::FrameDecoder;
-    if (r.data.size() != 6 || r.pause < D::kMinPause - D::kArrivalJitter || r.wave > 9 ||
-        r.freq < 1 || r.freq > 300000)
+    if (r.data.size() != 6 || r.pause < D::kMinPause - D::kArrivalJitter ||
+        r.wave >= kestrune::kWaveCount || r.freq < kestrune::kMinFreq ||
+        r.freq > kestrune::kMaxFreq)
         std::abort();
     const std::uint32_t le =
         r.data[2] | r.data[3] << 8 | r.data[4] << 16 | static_cast<std::uint32_t>(r.data[5]) << 24;

@@ -1,11 +1,13 @@
 // The column scan on arbitrary rasters: any size up to 64 x 64, pen, background and third colours
-// in any mix. Each input is checked against a plain re-statement of the scan's rules on a copy of
-// the pixels: the same entries, the same thinned raster, and the entries sixteen to a line.
+// in any mix. Each run is checked for what the scan must leave behind (one value per two-colour
+// column, the topmost pen pixel's value, everything below it repainted, blank columns giving 0,
+// third colours emitted without ending the search), and for the entries sixteen to a line.
 #include "Extraction.h"
+#include "ScanConsequences.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 using platform::TColor;
 
@@ -14,7 +16,8 @@ namespace {
 constexpr TColor kPen = platform::clYellow;
 constexpr TColor kBrush = platform::clBlack;
 
-[[noreturn]] void fail() {
+[[noreturn]] void fail(const QString& why) {
+    std::fprintf(stderr, "%s\n", qPrintable(why));
     std::abort();
 }
 
@@ -27,57 +30,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     data += 2;
     size -= 2;
 
-    std::vector<TColor> grid(static_cast<std::size_t>(w) * h, kBrush);
-    for (std::size_t i = 0; i < grid.size() && i < size; ++i) {
-        const std::uint8_t b = data[i];
-        switch (b & 3) {
-        case 0:
-        case 1:
-            break;
-        case 2:
-            grid[i] = kPen;
-            break;
-        default:
-            grid[i] = (b >> 2) * 0x00040404u; // a third colour (or, rarely, the background)
-        }
-    }
     platform::Canvas raster(QSize(w, h));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            raster.setPixel(x, y, grid[y * w + x]);
-
-    // The rules, written out plainly.
-    std::vector<tabulor::Entry> expected;
-    for (int x = 0; x < w; ++x) {
-        bool found = false;
-        for (int y = 0; y < h; ++y) {
-            TColor& p = grid[y * w + x];
-            if (!found && (p != kBrush || y == h - 1)) {
-                expected.push_back({h - 1 - y, h - y, x < w - 1});
-                found = p == kPen;
-            } else if (found) {
-                p = kBrush;
-            }
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            const std::uint8_t b = i < size ? data[i] : 0;
+            TColor c = kBrush;
+            if ((b & 3) == 2)
+                c = kPen;
+            else if ((b & 3) == 3)
+                c = (b >> 2) * 0x00040404u; // a third colour (or, rarely, the background)
+            raster.setPixel(x, y, c);
         }
-    }
+    const platform::Canvas before = raster;
 
     const std::vector<tabulor::Entry> got = tabulor::scanColumns(raster, kPen, kBrush);
-    if (got != expected)
-        fail();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (raster.pixel(x, y) != grid[y * w + x])
-                fail();
+    if (const QString fault = scanFault(before, raster, got, kPen, kBrush); !fault.isEmpty())
+        fail(fault);
 
     const QStringList lines = tabulor::buildLines(got);
     if (lines.size() != static_cast<qsizetype>((got.size() + 15) / 16))
-        fail();
+        fail(QStringLiteral("%1 lines for %2 entries").arg(lines.size()).arg(got.size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QString line;
         for (std::size_t k = i * 16; k < got.size() && k < std::size_t(i + 1) * 16; ++k)
             line += got[k].text();
         if (lines[i] != line)
-            fail();
+            fail(QStringLiteral("line %1 reads %2").arg(i).arg(lines[i]));
     }
     return 0;
 }

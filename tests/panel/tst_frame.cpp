@@ -10,6 +10,8 @@ class TestFrame : public QObject {
 private slots:
     void bytes_data();
     void bytes();
+    void waveNames();
+    void ranges();
 };
 
 void TestFrame::bytes_data() {
@@ -36,6 +38,27 @@ void TestFrame::bytes() {
     const FrameData data = kestrune::frameData(static_cast<quint8>(start), wave, freq);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(data.data()), 6), expected);
     QCOMPARE(kestrune::kLeadByte, quint8(0x00));
+}
+
+// The waveform numbers the generator knows, by name: rgWave's items and the virtual generator's
+// words come from this table.
+void TestFrame::waveNames() {
+    const QStringList expected{"SIN",   "TRI",   "SAW",   "RSAW",  "SQR",
+                               "USER1", "USER2", "USER3", "USER4", "USER5"};
+    QStringList names;
+    for (const char* name : kestrune::kWaveNames)
+        names << name;
+    QCOMPARE(names, expected);
+}
+
+// rgRange's items: caption, the knob's maximum and hertz per knob step.
+void TestFrame::ranges() {
+    const QStringList expected{"100Hz 100 1", "1kHz 100 10", "10kHz 100 100", "100kHz 100 1000",
+                               "300kHz 30 10000"};
+    QStringList ranges;
+    for (const kestrune::FreqRange& r : kestrune::kRanges)
+        ranges << QString("%1 %2 %3").arg(r.caption).arg(r.knobMax).arg(r.scale);
+    QCOMPARE(ranges, expected);
 }
 
 QTEST_APPLESS_MAIN(TestFrame)

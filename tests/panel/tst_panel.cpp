@@ -1,4 +1,4 @@
-#include "PanelBench.h"
+#include "PanelFixture.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -246,7 +246,7 @@ void TestPanel::userActionSendsFrame() {
     QFETCH(int, action);
     QFETCH(QByteArray, expected);
 
-    Bench b;
+    PanelFixture b;
     b.connect();
     TForm1& f = *b.form;
     switch (action) {
@@ -282,7 +282,7 @@ void TestPanel::userActionSendsFrame() {
         QVERIFY(f.seFreq->value() == f.ZelkKnob1->Position() * 10);
         break;
     }
-    QVERIFY(Bench::pauseArmed(f));
+    QVERIFY(PanelFixture::pauseArmed(f));
     QVERIFY(b.line.bytes().size() <= 1); // no data byte before the pause
     const auto frames = b.frames();
     QCOMPARE(frames.size(), std::size_t(1));
@@ -294,7 +294,7 @@ void TestPanel::userActionSendsFrame() {
 }
 
 void TestPanel::nothingSentWithoutAnAction() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     QLineEdit* edit = b.freqEdit();
@@ -313,7 +313,7 @@ void TestPanel::nothingSentWithoutAnAction() {
 }
 
 void TestPanel::pauseKeepsWindowResponsive() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     b.click(f.btnStart);
@@ -338,7 +338,7 @@ void TestPanel::pauseKeepsWindowResponsive() {
 }
 
 void TestPanel::secondRequestJoinsTheFrame() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     b.click(f.btnSend);
@@ -365,7 +365,7 @@ void TestPanel::disconnectOrCloseDuringPauseDropsFrame_data() {
 
 void TestPanel::disconnectOrCloseDuringPauseDropsFrame() {
     QFETCH(bool, close);
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     b.click(f.btnStart);
@@ -394,7 +394,7 @@ void TestPanel::openErrorsShownAndSurvived_data() {
 void TestPanel::openErrorsShownAndSurvived() {
     QFETCH(bool, held);
     QFETCH(QString, message);
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     platform::TBComPort other;
     const QString path = QString::fromStdString(b.line.path());
@@ -418,7 +418,7 @@ void TestPanel::openErrorsShownAndSurvived() {
 }
 
 void TestPanel::hangUpReportedAsWriteFailure() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     // Far end gone during the pause: the data bytes fail.
@@ -438,7 +438,7 @@ void TestPanel::hangUpReportedAsWriteFailure() {
 }
 
 void TestPanel::timedOutByteDropsRestOfFrame() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     b.click(f.btnStart);
@@ -463,7 +463,7 @@ void TestPanel::timedOutByteDropsRestOfFrame() {
 }
 
 void TestPanel::enablingThroughConnectStartStopDisconnect() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     QCOMPARE(enabledMask(f), QString("110000000"));
     b.connect();
@@ -509,7 +509,7 @@ void TestPanel::rangesSetKnobMaxAndScale() {
     QFETCH(int, knobMax);
     QFETCH(int, lowest);
     QFETCH(int, highest);
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     b.choose(f.rgRange, item);
@@ -524,7 +524,7 @@ void TestPanel::rangesSetKnobMaxAndScale() {
 }
 
 void TestPanel::rangeChangeKeepsFieldUntilNextKnobStep() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     // No range chosen yet: the knob works as in "1kHz".
@@ -553,7 +553,7 @@ void TestPanel::rangeChangeKeepsFieldUntilNextKnobStep() {
 }
 
 void TestPanel::frequencyFieldStaysInRange() {
-    Bench b;
+    PanelFixture b;
     TForm1& f = *b.form;
     QLineEdit* edit = b.freqEdit();
     edit->selectAll();

@@ -13,6 +13,8 @@ private slots:
     void decodes_data();
     void decodes();
     void quietLineEndsAStaleFrame();
+    void fieldsInvertTheEncoder_data();
+    void fieldsInvertTheEncoder();
 };
 
 namespace {
@@ -70,9 +72,13 @@ void TestFrameDecoder::decodes_data() {
         << "55 00 +200 00 04 E8 03 00 00"
         << QStringList{"MALFORMED: byte 0x55 where the lead byte 0x00 belongs",
                        "stopped, SQR, 1000 Hz"};
-    QTest::newRow("waveform 10 is beyond 9")
-        << "00 +200 00 0A E8 03 00 00"
-        << QStringList{"MALFORMED (waveform 10 beyond 9): stopped, waveform 10, 1000 Hz"};
+    // The first number past the wave table (10 while USER5 is the last).
+    const int past = kestrune::kWaveCount;
+    QTest::newRow("waveform past the last is beyond it")
+        << QString("00 +200 00 %1 E8 03 00 00").arg(past, 2, 16, QLatin1Char('0'))
+        << QStringList{QString("MALFORMED (waveform %1 beyond %2): stopped, waveform %1, 1000 Hz")
+                           .arg(past)
+                           .arg(past - 1)};
     QTest::newRow("frequency 0 Hz")
         << "00 +200 01 00 00 00 00 00"
         << QStringList{"MALFORMED (frequency 0 Hz outside 1..300000): running, SIN, 0 Hz"};
@@ -117,6 +123,26 @@ void TestFrameDecoder::quietLineEndsAStaleFrame() {
     const auto cut = decoder.idle(t0 + 2s + 301ms);
     QVERIFY(cut);
     QCOMPARE(cut->data, std::vector<std::uint8_t>{0x01});
+}
+
+void TestFrameDecoder::fieldsInvertTheEncoder_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("wave");
+    QTest::addColumn<uint>("freq");
+    QTest::newRow("stopped SIN 1 Hz") << 0 << 0 << 1u;
+    QTest::newRow("running USER5 300000 Hz") << 1 << 9 << 300000u;
+    QTest::newRow("every frequency byte set") << 1 << 3 << 0xA1B2C3D4u;
+}
+
+void TestFrameDecoder::fieldsInvertTheEncoder() {
+    QFETCH(int, start);
+    QFETCH(int, wave);
+    QFETCH(uint, freq);
+    const vgen::FrameFields f =
+        vgen::frameFields(kestrune::frameData(std::uint8_t(start), wave, freq));
+    QCOMPARE(int(f.start), start);
+    QCOMPARE(int(f.wave), wave);
+    QCOMPARE(uint(f.freq), freq);
 }
 
 QTEST_APPLESS_MAIN(TestFrameDecoder)

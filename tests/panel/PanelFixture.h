@@ -1,9 +1,10 @@
 #pragma once
 
-// The panel's test bench, shared by the panel's test programs: a window with a virtual generator
+// The panel's test fixture, shared by the panel's test programs: a window with a virtual generator
 // at the far end of its line, and helpers to drive it and read what reached the line.
 
 #include "ErrorBox.h"
+#include "Frame.h"
 #include "VirtualLine.h"
 #include "uMain.h"
 #include "uZelkKnob.h"
@@ -26,12 +27,11 @@ inline QString enabledMask(const kestrune::TForm1& f) {
     return s;
 }
 
+// The lead byte and the data bytes of one frame, as the line carries them.
 inline QByteArray frameBytes(quint8 start, quint8 wave, quint32 freq) {
-    QByteArray b(1, '\0');
-    b += char(start);
-    b += char(wave);
-    for (int i = 0; i < 4; ++i)
-        b += char((freq >> (8 * i)) & 0xFF);
+    QByteArray b(1, char(kestrune::kLeadByte));
+    for (quint8 d : kestrune::frameData(start, wave, freq))
+        b += char(d);
     return b;
 }
 
@@ -42,25 +42,25 @@ inline QByteArray asBytes(const std::vector<std::uint8_t>& v) {
 // The far end stamps a byte when its reader wakes up, after the kernel has moved it across the
 // pseudo-terminal; with the window busy on both cores of a test machine that can be late by more
 // than the virtual generator allows, and a late lead byte makes the pause look short. The tests
-// check the pause against the request's own clock (Bench::pausedAfterRequest); at the far end it
-// only has to be a pause.
+// check the pause against the request's own clock (PanelFixture::pausedAfterRequest); at the far
+// end it only has to be a pause.
 inline constexpr vgen::Clock::duration kTestSlack = std::chrono::milliseconds(50);
 
 // The panel with a virtual generator at the far end of its line, and the error box replaced by a
 // list of the messages it would have shown.
-struct Bench {
+struct PanelFixture {
     vgen::VirtualLine line{{}, kTestSlack};
     QStringList errors;
     platform::ErrorSink oldSink;
     std::unique_ptr<kestrune::TForm1> form;
 
-    Bench() {
+    PanelFixture() {
         oldSink = platform::setErrorSink([this](QWidget*, const QString& m) { errors << m; });
         form = std::make_unique<kestrune::TForm1>();
         form->show();
         form->cbPort->setEditText(QString::fromStdString(line.path()));
     }
-    ~Bench() {
+    ~PanelFixture() {
         form.reset();
         platform::setErrorSink(oldSink);
     }
