@@ -4,6 +4,7 @@
 #include "Extraction.h"
 #include "Maker.h"
 #include "Presets.h"
+#include "TableCommands.h"
 #include "ZelkLib.h"
 #include "platform/Fonts.h"
 
@@ -70,6 +71,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
     createControls();
     FormCreate(this);
+    Files = new TableCommands(this);
 }
 
 void TForm1::createControls() {

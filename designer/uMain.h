@@ -18,6 +18,7 @@ QT_END_NAMESPACE
 namespace tabulor {
 
 class RasterView;
+class TableCommands;
 
 // The designer window: draw one period of a waveform on Image1 (or pick a preset) and read it
 // back as a 256-entry table, shown in Chart1 and as text in Memo1.
@@ -31,6 +32,9 @@ public:
     // Replaces the drawing with the curve of preset `preset_code` (its place in presets()) and
     // processes it.
     void preset(int preset_code);
+
+    platform::TColor penColor() const { return fPenColor; }
+    platform::TColor brushColor() const { return fBrushColor; }
 
     // The controls, by the names their handlers carry. The preset buttons in GroupBox1 are made
     // from the presets table and found by their object names.
@@ -49,6 +53,8 @@ public:
     QLabel* Label4;
     QGroupBox* GroupBox1;
     QPushButton* Button7;
+    // Files, undo and redo.
+    TableCommands* Files;
 
     void FormCreate(QObject* sender);
     void Image1MouseDown(QObject* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x,

@@ -1,10 +1,11 @@
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <utility>
 
 namespace platform {
@@ -13,7 +14,7 @@ namespace {
 
 // Degrees of the ray from c through p, counter-clockwise from 3 o'clock with y pointing up.
 double rayAngle(QPointF c, QPointF p) {
-    double a = std::atan2(c.y() - p.y(), p.x() - c.x()) * 180.0 / M_PI;
+    double a = std::atan2(c.y() - p.y(), p.x() - c.x()) * 180.0 / std::numbers::pi;
     return a < 0 ? a + 360.0 : a;
 }
 

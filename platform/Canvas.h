@@ -1,7 +1,7 @@
 // Ours rather than QPainter: it keeps GDI's meanings (ellipse, arc by rays) and never antialiases.
 #pragma once
 
-#include "Color.h"
+#include "platform/Color.h"
 
 #include <QImage>
 #include <QPalette>

@@ -1,14 +1,11 @@
-#include "SerialPort.h"
+#include "platform/SerialPort.h"
 
+#include "platform/PortAccess.h"
+
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <grp.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -17,14 +14,6 @@ namespace {
 PortNameSource& nameSource() {
     static PortNameSource s;
     return s;
-}
-
-QString groupOf(const QString& location) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(location).constData(), &st) != 0)
-        return {};
-    const group* g = ::getgrgid(st.st_gid);
-    return g ? QString::fromLocal8Bit(g->gr_name) : QString();
 }
 
 } // namespace
@@ -79,9 +68,8 @@ bool TBComPort::Open() {
 
     m_port.setPortName(location);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        const bool mayReadWrite =
-            ::access(QFile::encodeName(location).constData(), R_OK | W_OK) == 0;
-        throw EComPort(openErrorText(m_port.error(), location, mayReadWrite, groupOf(location)));
+        const PortAccess access = portAccess(location);
+        throw EComPort(openErrorText(m_port.error(), location, access.mayReadWrite, access.group));
     }
     // Incoming bytes are never read: the buffer bounds what piles up.
     m_port.setReadBufferSize(kBufSize);
@@ -104,32 +92,30 @@ bool TBComPort::Close() {
 int TBComPort::Write(const void* buffer, int count) {
     if (!m_port.isOpen())
         throw EComPort(comport::writeFailed);
-    // Written straight to the descriptor (opened non-blocking by Qt): nothing is left in a
-    // buffer to go out later, after the caller has given up on it.
-    const int fd = m_port.handle();
-    const auto* p = static_cast<const char*>(buffer);
-    using Clock = std::chrono::steady_clock;
-    const auto deadline =
-        Clock::now() + std::chrono::milliseconds(kWriteMsPerByte * count + kWriteMsConstant);
-    int done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(fd, p + done, static_cast<size_t>(count - done));
-        if (n > 0) {
-            done += static_cast<int>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            throw EComPort(comport::writeFailed);
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            break;
-        pollfd pfd{fd, POLLOUT, 0};
-        if (::poll(&pfd, 1, static_cast<int>(left)) < 0 && errno != EINTR)
-            throw EComPort(comport::writeFailed);
+    if (count <= 0)
+        return 0;
+    m_port.clearError();
+    if (m_port.write(static_cast<const char*>(buffer), count) != count) {
+        m_port.clear(QSerialPort::Output);
+        throw EComPort(comport::writeFailed);
     }
+    QDeadlineTimer deadline(qint64(kWriteMsPerByte) * count + kWriteMsConstant, Qt::PreciseTimer);
+    while (m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
+        // Nothing reads what the far end sends; a full read buffer would end every wait at once.
+        m_port.skip(m_port.bytesAvailable());
+        if (m_port.waitForBytesWritten(int(deadline.remainingTime())))
+            continue;
+        const QSerialPort::SerialPortError error = m_port.error();
+        if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
+            m_port.clear(QSerialPort::Output);
+            throw EComPort(comport::writeFailed);
+        }
+    }
+    const int done = count - int(m_port.bytesToWrite());
+    // The caller has given up on the rest: none of it may go out later, with the next write or
+    // from the event loop.
+    if (done < count)
+        m_port.clear(QSerialPort::Output);
     return done;
 }
 

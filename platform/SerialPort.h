@@ -34,7 +34,9 @@ public:
     bool Close();
     bool Connected() const;
 
-    // Writes count bytes; returns how many went out before the time-out. Throws EComPort when the
+    // Writes count bytes and waits until the system has taken them or the time-out has passed;
+    // returns how many it took. What is left at the time-out is dropped, together with the bytes
+    // still queued in the system, so nothing of it goes out later. Throws EComPort when the
     // system refuses the write or the port is not open.
     int Write(const void* buffer, int count);
 

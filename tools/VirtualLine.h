@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FrameDecoder.h"
+#include "PseudoTerminal.h"
 
 #include <atomic>
 #include <functional>
@@ -31,7 +32,9 @@ public:
     VirtualLine(const VirtualLine&) = delete;
     VirtualLine& operator=(const VirtualLine&) = delete;
 
-    const std::string& path() const { return m_path; }
+    const std::string& path() const { return m_pty.path(); }
+    // The line settings its opener set.
+    LineSettings settings() const { return m_pty.settings(); }
 
     std::vector<Byte> bytes() const;
     std::vector<Report> reports() const;
@@ -45,6 +48,8 @@ public:
     std::size_t jam(std::uint8_t filler);
     // Closes the far end: writes at the near end fail from now on.
     void hangUp();
+    // Sends bytes back to the opener of the near end, the way a generator that talked would.
+    std::size_t reply(const std::vector<std::uint8_t>& data);
 
     // Stops reading for good and reports a frame left unfinished (end of the stream).
     void finish();
@@ -53,9 +58,7 @@ private:
     void run();
     void stopReader();
 
-    std::string m_path;
-    int m_master = -1;
-    int m_slave = -1;
+    PseudoTerminal m_pty;
     ReportHandler m_onReport;
     mutable std::mutex m_mutex;
     FrameDecoder m_decoder;

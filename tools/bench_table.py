@@ -50,6 +50,21 @@ r = ms("BM_ReleaseToOutputs/0/manual_time")
 row("Tabulor: mouse release → chart and memo hold the new table", "≤ 4 ms", r, None,
     r is not None and r <= 4)
 
+proc = ms("BM_Process")
+for what in ("Open", "Export"):
+    for arg in range(6):
+        b = runs.get(f"BM_{what}/{arg}")
+        t = ms(f"BM_{what}/{arg}")
+        if b is None or t is None or not proc:
+            continue
+        rows.append((f"Tabulor: {what.lower()} .{b.get('label', arg)} (× `process` in the same run)",
+                     "< 1 ms", f"{t:.3f} ms ({t / proc:.2f}×)", f"{proc:.3f} ms",
+                     "met" if t < 1 else "MISSED"))
+step = ms("BM_UndoStep", "bytes_per_step")
+if step is not None:
+    rows.append(("Tabulor: memory of one undo step (heap, over a full history)", "≈ 8 KB",
+                 f"{step / 1024:.2f} KiB", "8.00 KiB", "met" if step <= 9 * 1024 else "MISSED"))
+
 k, kb = ms("BM_DragMove"), ms("BM_PlainWidgetMove")
 row("Knob: one pointer move during a drag (baseline: same event to a plain widget)", "≤ 0.33 ms",
     k, kb, k is not None and k <= 0.33, "{:.4f} ms")

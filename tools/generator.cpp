@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <system_error>
-#include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -54,7 +54,7 @@ int main() {
                     line.path().c_str(), line.path().c_str());
         std::fflush(stdout);
         while (!g_stop)
-            ::usleep(50 * 1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         line.finish();
     } catch (const std::system_error& e) {
         std::fprintf(stderr, "generator: cannot open a pseudo-terminal: %s\n", e.what());

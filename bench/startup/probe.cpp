@@ -15,7 +15,6 @@
 #include <QWidget>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -24,8 +23,8 @@ public:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::Paint && !m_done) {
             m_done = true;
-            const char shown = 'S';
-            [[maybe_unused]] auto n = ::write(STDOUT_FILENO, &shown, 1);
+            std::fputc('S', stdout);
+            std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return false;

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <unistd.h>
 
 using kestrune::TForm1;
 namespace cp = platform::comport;

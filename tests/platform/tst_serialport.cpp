@@ -1,16 +1,14 @@
-#include "SerialPort.h"
+#include "platform/PortAccess.h"
+#include "platform/SerialPort.h"
+
 #include "VirtualLine.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
-
-#include <asm/termbits.h>
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 using platform::EComPort;
 using platform::TBComPort;
@@ -31,29 +29,14 @@ private slots:
     void portHeldByAnotherOpener();
     void permissionIsNotBusy_data();
     void permissionIsNotBusy();
+    void accessOfANode();
     void writeFailsAfterHangUp();
     void writeGivesUpWhenTheLineIsFull();
+    void writesWhileTheFarEndTalks();
     void listsPortsCaseInsensitively();
 };
 
 namespace {
-
-// The line settings as the kernel holds them (termios2 carries a non-standard rate).
-struct LineSettings {
-    unsigned speed = 0;
-    unsigned cflag = 0;
-};
-
-LineSettings lineSettings(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    termios2 tio{};
-    LineSettings s;
-    if (fd >= 0 && ::ioctl(fd, TCGETS2, &tio) == 0)
-        s = {tio.c_ospeed, tio.c_cflag};
-    if (fd >= 0)
-        ::close(fd);
-    return s;
-}
 
 QString openError(TBComPort& port) {
     try {
@@ -72,10 +55,12 @@ void TestSerialPort::opensWithLineSettings() {
     port.SetPort(QString::fromStdString(line.path()));
     QVERIFY(port.Open());
     QVERIFY(port.Connected());
-    const LineSettings s = lineSettings(line.path());
-    QCOMPARE(s.speed, 14400u);
-    QCOMPARE(s.cflag & CSIZE, unsigned(CS8));
-    QCOMPARE(s.cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    const vgen::LineSettings s = line.settings();
+    QCOMPARE(s.baudRate, 14400u);
+    QCOMPARE(s.dataBits, 8);
+    QVERIFY(!s.parity);
+    QCOMPARE(s.stopBits, 1);
+    QVERIFY(!s.rtsCts);
     QVERIFY(port.Close());
     QVERIFY(!port.Connected());
     QVERIFY(port.Close());
@@ -168,6 +153,19 @@ void TestSerialPort::permissionIsNotBusy() {
         message);
 }
 
+void TestSerialPort::accessOfANode() {
+    QTemporaryFile node;
+    QVERIFY(node.open());
+    const platform::PortAccess open = platform::portAccess(node.fileName());
+    QVERIFY(open.mayReadWrite);
+    QCOMPARE(open.group, QFileInfo(node.fileName()).group());
+    QVERIFY(!open.group.isEmpty());
+
+    const platform::PortAccess none = platform::portAccess(node.fileName() + "-gone");
+    QVERIFY(!none.mayReadWrite);
+    QCOMPARE(none.group, QString());
+}
+
 void TestSerialPort::writeFailsAfterHangUp() {
     vgen::VirtualLine line;
     TBComPort port;
@@ -199,11 +197,36 @@ void TestSerialPort::writeGivesUpWhenTheLineIsFull() {
     // The time-out is 100 ms a byte plus 1000 ms; it must not give up before that.
     QVERIFY2(clock.elapsed() >= 1200, qPrintable(QString::number(clock.elapsed())));
 
-    // Nothing of the abandoned write goes out later.
+    // Nothing of the abandoned write goes out later: neither from the event loop while the line
+    // is idle nor ahead of the next write, whose byte closes what the line carries.
     line.setReading(true);
-    QTest::qWait(200);
-    for (const auto& b : line.bytes())
-        QCOMPARE(b.value, quint8(0xAA));
+    const quint8 marker = 0x55;
+    QCOMPARE(port.Write(&marker, 1), 1);
+    const auto lastByte = [&line] {
+        const auto got = line.bytes();
+        return got.empty() ? -1 : int(got.back().value);
+    };
+    QTRY_COMPARE(lastByte(), int(marker));
+    const auto got = line.bytes();
+    for (std::size_t i = 0; i + 1 < got.size(); ++i)
+        QCOMPARE(got[i].value, quint8(0xAA));
+}
+
+void TestSerialPort::writesWhileTheFarEndTalks() {
+    vgen::VirtualLine line;
+    TBComPort port;
+    port.SetPort(QString::fromStdString(line.path()));
+    port.Open();
+    // More than the port keeps of what arrives, which nothing reads.
+    QCOMPARE(line.reply(std::vector<std::uint8_t>(4 * TBComPort::kBufSize, 0x33)),
+             std::size_t(4 * TBComPort::kBufSize));
+    const quint8 frame[] = {0x00, 0x01, 0x04, 0xE8, 0x03, 0x00, 0x00};
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(port.Write(frame, 7), 7);
+    QTRY_COMPARE(line.bytes().size(), std::size_t(21));
+    const auto got = line.bytes();
+    for (std::size_t i = 0; i < got.size(); ++i)
+        QCOMPARE(got[i].value, frame[i % 7]);
 }
 
 void TestSerialPort::listsPortsCaseInsensitively() {

@@ -1,0 +1,121 @@
+// Table files beside the window's own `process` in the same run: reading each format and painting
+// what it holds onto the raster (the part of an open before `process`), writing each format
+// through its temporary file (the part of a save after `process`), and the memory one undo step
+// takes.
+#include "Presets.h"
+#include "RasterBits.h"
+#include "TableFiles.h"
+#include "UndoHistory.h"
+#include "uMain.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <new>
+
+using platform::clBlack;
+using platform::clYellow;
+
+// Every allocation of the program is counted, so a step's memory is what the heap gave it.
+namespace {
+std::atomic<long long> g_allocated{0};
+}
+
+void* operator new(std::size_t n) {
+    g_allocated += static_cast<long long>(n);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+const tabulor::TableFormat& formatAt(int i) {
+    return tabulor::tableFormats()[static_cast<size_t>(i)];
+}
+
+tabulor::TableFileSource ecgSource() {
+    tabulor::TableFileContent content;
+    content.table = tabulor::presetValues(*tabulor::findPreset("ECG"));
+    return tabulor::extractContent(content, QStringLiteral("ecg.png"));
+}
+
+// The baseline: the window's `process` on the ECG preset, chart and memo included.
+void BM_Process(benchmark::State& state) {
+    tabulor::TForm1 form;
+    form.preset(tabulor::findPreset("ECG")->code);
+    for (auto _ : state)
+        form.process();
+}
+
+void BM_Open(benchmark::State& state) {
+    const tabulor::TableFormat& format = formatAt(static_cast<int>(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ecg.") + format.extensions.first());
+    tabulor::writeTableFile(path, ecgSource());
+    platform::Canvas raster(QSize(256, 256));
+    for (auto _ : state) {
+        const tabulor::TableReadResult read = tabulor::readTableFile(path);
+        if (!read.error.isEmpty()) {
+            state.SkipWithError(qPrintable(read.error));
+            break;
+        }
+        if (read.content.drawing)
+            read.content.drawing->paint(raster, clYellow, clBlack);
+        else
+            tabulor::paintTable(raster, *read.content.table, clYellow, clBlack);
+        benchmark::DoNotOptimize(raster.image().constBits());
+    }
+    state.SetLabel(format.extensions.first().toStdString());
+}
+
+void BM_Export(benchmark::State& state) {
+    const tabulor::TableFormat& format = formatAt(static_cast<int>(state.range(0)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ecg.") + format.extensions.first());
+    const tabulor::TableFileSource source = ecgSource();
+    for (auto _ : state) {
+        const QString error = tabulor::writeTableFile(path, source);
+        if (!error.isEmpty()) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+    }
+    state.SetLabel(format.extensions.first().toStdString());
+}
+
+// Heap bytes per recorded step, averaged over a full history; the time is that of one record
+// including the packing of the raster to one bit per pixel.
+void BM_UndoStep(benchmark::State& state) {
+    platform::Canvas raster(QSize(256, 256));
+    tabulor::paintTable(raster, ecgSource().table, clYellow, clBlack);
+    double perStep = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tabulor::UndoHistory history;
+        const long long before = g_allocated.load();
+        state.ResumeTiming();
+        for (int i = 0; i < history.capacity(); ++i)
+            history.record(tabulor::RasterBits::fromCanvas(raster, clYellow));
+        state.PauseTiming();
+        perStep = double(g_allocated.load() - before) / history.capacity();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_step"] = perStep;
+    state.SetItemsProcessed(state.iterations() * tabulor::UndoHistory::kDefaultCapacity);
+}
+
+} // namespace
+
+BENCHMARK(BM_Process)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Open)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Export)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoStep)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// What the system says about a device node the user failed to open, for the message that
+// explains the failure.
+struct PortAccess {
+    // The user may open the node for reading and writing (true where the system cannot tell).
+    bool mayReadWrite = true;
+    // The node's group, empty when unknown.
+    QString group;
+};
+
+PortAccess portAccess(const QString& location);
+
+} // namespace platform

@@ -1,0 +1,10 @@
+#include "platform/PortAccess.h"
+
+namespace platform {
+
+// Elsewhere a refused open means the port is held by another program.
+PortAccess portAccess(const QString&) {
+    return {};
+}
+
+} // namespace platform
