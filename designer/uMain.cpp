@@ -107,12 +107,18 @@ void TForm1::createControls() {
     auto* axisY = new QValueAxis(chart);
     // Fixed, so the curve's height on screen is its value, whatever the table holds.
     axisY->setRange(0, kRasterSize.height());
+    // The chart shows no text. Its hidden texts take the window's font, so that they load no
+    // font face of their own at start.
+    chart->setTitleFont(font());
+    chart->legend()->setFont(font());
     for (QValueAxis* axis : {fAxisX, axisY}) {
         axis->setLabelsVisible(false);
         axis->setGridLineVisible(false);
         axis->setMinorGridLineVisible(false);
         axis->setLineVisible(false);
         axis->setVisible(false);
+        axis->setLabelsFont(font());
+        axis->setTitleFont(font());
     }
     chart->addAxis(fAxisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
