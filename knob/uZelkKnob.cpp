@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
+#include <QWheelEvent>
 
 using platform::BrushStyle;
 using platform::TColor;
@@ -329,6 +330,24 @@ void TZelkKnob::keyPressEvent(QKeyEvent* e) {
         return;
     }
     SetPosition(*target);
+}
+
+void TZelkKnob::wheelEvent(QWheelEvent* e) {
+    if (!isEnabled()) {
+        e->ignore();
+        return;
+    }
+    // One notch (120 eighths of a degree) is one arrow-key step: up as Up, down as Down.
+    int delta = e->angleDelta().y();
+    if (e->inverted())
+        delta = -delta;
+    fWheelDelta += delta;
+    const int notches = fWheelDelta / QWheelEvent::DefaultDeltasPerStep;
+    fWheelDelta -= notches * QWheelEvent::DefaultDeltasPerStep;
+    const int key = notches > 0 ? Qt::Key_Up : Qt::Key_Down;
+    for (int i = 0; i < std::abs(notches); ++i)
+        SetPosition(*knobmath::KeyTarget(key, fPosition, fMin, fMax, fPageSize));
+    e->accept();
 }
 
 void TZelkKnob::focusInEvent(QFocusEvent*) {

@@ -88,6 +88,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void leaveEvent(QEvent* e) override;
@@ -129,4 +130,5 @@ private:
     QString fCaption;
     platform::Canvas fCanvas;
     bool fSquaring = false; // our own resize inside resizeEvent()
+    int fWheelDelta = 0;    // wheel turn not yet making a whole notch (fine-grained wheels)
 };

@@ -1,8 +1,5 @@
 #include "Controls.h"
 
-#include "ErrorBox.h"
-#include "SerialPort.h"
-
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -107,26 +104,6 @@ void SpinEdit::textMaybeChanged() {
         return;
     m_lastText = text();
     emit OnChange();
-}
-
-PortBox::PortBox(QWidget* parent) : QComboBox(parent) {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-}
-
-void PortBox::refresh() {
-    const QString typed = currentText();
-    const QStringList names = platform::listSerialPorts();
-    const QSignalBlocker blocker(this);
-    clear();
-    addItems(names);
-    setCurrentIndex(static_cast<int>(names.indexOf(typed)));
-    setEditText(typed);
-}
-
-void PortBox::showPopup() {
-    platform::guarded(this, [this] { refresh(); });
-    QComboBox::showPopup();
 }
 
 } // namespace kestrune

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QList>
@@ -64,19 +63,6 @@ private:
     void textMaybeChanged();
 
     QString m_lastText;
-};
-
-// The editable port box: its list is read afresh each time it drops down (an adapter plugged in
-// after start then shows up), and what the user typed stays.
-class PortBox : public QComboBox {
-    Q_OBJECT
-public:
-    explicit PortBox(QWidget* parent = nullptr);
-
-    // Replaces the list with the system's ports, keeping the text. Throws EComPort.
-    void refresh();
-
-    void showPopup() override;
 };
 
 } // namespace kestrune

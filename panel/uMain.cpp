@@ -9,8 +9,11 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <algorithm>
+#include <utility>
 
 using platform::EComPort;
 
@@ -19,6 +22,15 @@ namespace kestrune {
 namespace {
 
 constexpr platform::TColor kKnobFace = 0x00B7DBFF;
+
+// The port of the last successful Connect.
+constexpr char kLastPortKey[] = "lastPort";
+
+// Settings live under the program's organisation and application names, which main sets; a
+// process that names no organisation (a test, a benchmark) reads and writes none.
+bool haveSettings() {
+    return !QCoreApplication::organizationName().isEmpty();
+}
 
 // The captions were sized for Tahoma; a wider stand-in is narrowed until the caption fits.
 void fitCaption(QPushButton* b) {
@@ -70,7 +82,11 @@ QStringList rangeItems() {
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint) {
+                          Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      m_frames(
+          BComPort1, [this](int ms) { delay_ms(ms); },
+          [this] { return frameData(FStart, rgWave->ItemIndex(), Freq); }),
+      m_startPorts(platform::listSerialPortInfoAsync()) {
     setWindowTitle(QStringLiteral("DDS AVR GEN by Orvane Electronics"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/org.ddsgen.Kestrune.svg")));
     setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13));
@@ -155,6 +171,11 @@ TForm1::TForm1(QWidget* parent)
             });
     connect(Timer1, &QTimer::timeout, this,
             [this] { platform::guarded(this, [&] { Timer1Timer(Timer1); }); });
+    BComPort1.SetOnLost([this] { platform::guarded(this, [&] { BComPort1Lost(); }); });
+
+    portWatch = new QTimer(this);
+    portWatch->setInterval(1000);
+    connect(portWatch, &QTimer::timeout, cbPort, &PortBox::follow);
 
     FormCreate();
 
@@ -168,13 +189,34 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     // A port list that cannot be read is reported, and the panel still starts in its usual state.
-    platform::guarded(this, [this] { cbPort->refresh(); });
+    platform::guarded(this, [this] {
+        if (m_startPorts.valid())
+            cbPort->refresh(std::move(m_startPorts));
+        else
+            cbPort->refresh();
+    });
     if (cbPort->count() > 0)
-        cbPort->setCurrentIndex(0);
+        chooseLastPort();
+    portWatch->start();
     Freq = 1000;
     seFreq->SetValue(1000);
     FStart = kStopped;
     Scale = 10;
+}
+
+void TForm1::chooseLastPort() {
+    // A missing or unreadable store reads as no value: item 0, as on a first run.
+    const QString last =
+        haveSettings() ? QSettings().value(QLatin1String(kLastPortKey)).toString() : QString();
+    const auto& ports = cbPort->ports();
+    const bool listed =
+        !last.isEmpty() && std::any_of(ports.cbegin(), ports.cend(), [&](const auto& p) {
+            return p.name == last || p.stableName == last;
+        });
+    if (listed)
+        cbPort->setEditText(last);
+    else
+        cbPort->setCurrentIndex(0);
 }
 
 void TForm1::setConnected(bool on) {
@@ -187,12 +229,19 @@ void TForm1::setConnected(bool on) {
     rgWave->setEnabled(on);
     ZelkKnob1->setEnabled(on);
     rgRange->setEnabled(on);
+    if (on)
+        portWatch->stop();
+    else
+        portWatch->start();
 }
 
 void TForm1::btnConnectClick(QObject*) {
     BComPort1.SetPort(cbPort->currentText());
-    if (BComPort1.Open())
+    if (BComPort1.Open()) {
         setConnected(true);
+        if (haveSettings())
+            QSettings().setValue(QLatin1String(kLastPortKey), BComPort1.Port());
+    }
 }
 
 void TForm1::btnDisconnectClick(QObject*) {
@@ -248,13 +297,7 @@ void TForm1::ZelkKnob1MouseUp(TZelkKnob*, Qt::MouseButton, Qt::KeyboardModifiers
 }
 
 void TForm1::SendData() {
-    // One frame at a time on the line: the frame in flight reads the state after its pause, so a
-    // request made meanwhile is carried by it.
-    if (m_framePending)
-        return;
-    writeByte(kLeadByte);
-    m_framePending = true;
-    delay_ms(kFramePauseMs);
+    writing([this] { m_frames.request(); });
 }
 
 void TForm1::delay_ms(int deltime) {
@@ -264,23 +307,33 @@ void TForm1::delay_ms(int deltime) {
 
 void TForm1::Timer1Timer(QObject*) {
     Timer1->stop();
-    if (!m_framePending)
-        return;
-    m_framePending = false;
-    // A byte that fails abandons the rest of the frame; the next request sends a whole new one.
-    for (quint8 b : frameData(FStart, rgWave->ItemIndex(), Freq))
-        writeByte(b);
+    writing([this] { m_frames.pauseOver(); });
 }
 
-void TForm1::writeByte(quint8 b) {
-    // A time-out counts as a failed write: a byte silently missing would shift the frame.
-    if (BComPort1.Write(&b, 1) != 1)
-        throw EComPort(platform::comport::writeFailed);
+void TForm1::writing(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const EComPort&) {
+        if (!BComPort1.Lost())
+            throw;
+        BComPort1Lost();
+    }
+}
+
+void TForm1::BComPort1Lost() {
+    if (!btnDisconnect->isEnabled())
+        return; // already handled
+    dropPendingFrame();
+    BComPort1.Close();
+    setConnected(false);
+    // The state comes first: the message box waits for the user.
+    platform::guarded(this, [this] { cbPort->refresh(); });
+    platform::showError(this, platform::comport::lost(BComPort1.Port()));
 }
 
 void TForm1::dropPendingFrame() {
     Timer1->stop();
-    m_framePending = false;
+    m_frames.drop();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Controls.h"
+#include "FrameWriter.h"
+#include "PortBox.h"
 #include "SerialPort.h"
 
 #include <QPushButton>
@@ -31,6 +33,8 @@ public:
     RadioGroup* rgRange;
     platform::TBComPort BComPort1;
     QTimer* Timer1;
+    // While disconnected, reads the port list again once a second.
+    QTimer* portWatch;
 
     quint32 Freq = 0;
     quint8 FStart = 0;
@@ -42,7 +46,8 @@ public:
     // Arms Timer1 for deltime ms; the window keeps handling events meanwhile.
     void delay_ms(int deltime);
     // True from the lead byte until the data bytes are written or dropped.
-    bool framePending() const { return m_framePending; }
+    bool framePending() const { return m_frames.pending(); }
+    const FrameWriter& frameWriter() const { return m_frames; }
 
     void FormCreate();
     void btnConnectClick(QObject* Sender);
@@ -57,16 +62,22 @@ public:
     void ZelkKnob1MouseUp(TZelkKnob* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift,
                           int X, int Y);
     void Timer1Timer(QObject* Sender);
+    // The open line went away: the one message, and the state after Disconnect.
+    void BComPort1Lost();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void writeByte(quint8 b);
     void setConnected(bool on);
+    // Runs a write; a write that fails because the line is gone is handled as that loss.
+    void writing(const std::function<void()>& write);
+    void chooseLastPort();
     void dropPendingFrame();
 
-    bool m_framePending = false;
+    FrameWriter m_frames;
+    // The port list, read while the window is being built.
+    std::future<QList<platform::PortInfo>> m_startPorts;
 };
 
 } // namespace kestrune

@@ -3,6 +3,7 @@
 #include "platform/PortAccess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -11,9 +12,28 @@ namespace platform {
 
 namespace {
 
-PortNameSource& nameSource() {
-    static PortNameSource s;
+PortInfoSource& infoSource() {
+    static PortInfoSource s;
     return s;
+}
+
+QList<PortInfo> systemPorts() {
+    QList<PortInfo> ports;
+    const auto available = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& info : available) {
+        PortInfo p;
+        p.name = info.portName();
+        p.description = info.description();
+        p.manufacturer = info.manufacturer();
+        if (info.hasVendorIdentifier())
+            p.vendorId = info.vendorIdentifier();
+        if (info.hasProductIdentifier())
+            p.productId = info.productIdentifier();
+        p.serialNumber = info.serialNumber();
+        p.stableName = stableNameOf(info.systemLocation());
+        ports << p;
+    }
+    return ports;
 }
 
 } // namespace
@@ -42,7 +62,9 @@ QString openErrorText(QSerialPort::SerialPortError error, const QString& locatio
     }
 }
 
-TBComPort::TBComPort() = default;
+TBComPort::TBComPort() {
+    watchLine();
+}
 
 TBComPort::~TBComPort() {
     Close();
@@ -61,6 +83,7 @@ bool TBComPort::Connected() const {
 
 bool TBComPort::Open() {
     Close();
+    m_lost = false;
     const QString location = systemLocation(m_name);
     const QFileInfo node(location);
     if (m_name.isEmpty() || !node.exists() || node.isDir())
@@ -71,7 +94,6 @@ bool TBComPort::Open() {
         const PortAccess access = portAccess(location);
         throw EComPort(openErrorText(m_port.error(), location, access.mayReadWrite, access.group));
     }
-    // Incoming bytes are never read: the buffer bounds what piles up.
     m_port.setReadBufferSize(kBufSize);
     // 14400 is not a standard termios rate; Qt sets it as a custom one (a pty accepts any).
     if (!m_port.setBaudRate(kBaudRate) || !m_port.setDataBits(QSerialPort::Data8) ||
@@ -119,25 +141,103 @@ int TBComPort::Write(const void* buffer, int count) {
     return done;
 }
 
-PortNameSource setPortNameSource(PortNameSource source) {
-    PortNameSource old = std::move(nameSource());
-    nameSource() = std::move(source);
+PortInfoSource setPortInfoSource(PortInfoSource source) {
+    PortInfoSource old = std::move(infoSource());
+    infoSource() = std::move(source);
     return old;
+}
+
+PortNameSource setPortNameSource(PortNameSource source) {
+    PortInfoSource old = setPortInfoSource(source ? PortInfoSource([source] {
+        QList<PortInfo> ports;
+        for (const QString& name : source())
+            ports << PortInfo{name, {}, {}, {}, {}, {}, {}};
+        return ports;
+    })
+                                                  : PortInfoSource());
+    if (!old)
+        return {};
+    return [old] {
+        QStringList names;
+        for (const PortInfo& p : old())
+            names << p.name;
+        return names;
+    };
+}
+
+QList<PortInfo> listSerialPortInfo() {
+    QList<PortInfo> ports = infoSource() ? infoSource()() : systemPorts();
+    std::stable_sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) {
+        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    });
+    return ports;
+}
+
+std::future<QList<PortInfo>> listSerialPortInfoAsync() {
+    if (!infoSource())
+        return std::async(std::launch::async, listSerialPortInfo);
+    std::promise<QList<PortInfo>> now;
+    try {
+        now.set_value(listSerialPortInfo());
+    } catch (...) {
+        now.set_exception(std::current_exception());
+    }
+    return now.get_future();
 }
 
 QStringList listSerialPorts() {
     QStringList names;
-    if (nameSource()) {
-        names = nameSource()();
-    } else {
-        const auto ports = QSerialPortInfo::availablePorts();
-        for (const QSerialPortInfo& info : ports)
-            names << info.portName();
-    }
-    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    for (const PortInfo& p : listSerialPortInfo())
+        names << p.name;
     return names;
+}
+
+QString stableNameOf(const QString& location, const QString& byIdDir) {
+    const QString target = QFileInfo(location).canonicalFilePath();
+    if (target.isEmpty())
+        return {};
+    const QDir dir(byIdDir);
+    const QStringList links = dir.entryList(QDir::System | QDir::Files, QDir::Name);
+    for (const QString& link : links) {
+        const QString path = dir.filePath(link);
+        if (QFileInfo(path).canonicalFilePath() == target)
+            return path;
+    }
+    return {};
+}
+
+void TBComPort::watchLine() {
+    // Nothing that arrives is used. It is thrown away rather than left to fill the read buffer:
+    // a full buffer stops Qt reading the port, and with it the watch on the line below.
+    QObject::connect(&m_port, &QSerialPort::readyRead, &m_port, [this] { m_port.readAll(); });
+    // A line that goes away fails its reads with a resource error as soon as the system notices;
+    // the read notifier is on while the port is open, so no write is needed to find out.
+    QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
+                     [this](QSerialPort::SerialPortError error) {
+                         // The program never reads the line, so a read that fails (a hung-up
+                         // terminal reads as end of file) means the line is gone as well.
+                         if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
+                             lineLost();
+                     });
+}
+
+void TBComPort::lineLost() {
+    if (!m_port.isOpen() || m_lost)
+        return;
+    // Follow-on errors of the same loss are not reported again.
+    m_lost = true;
+    // Closed from the event loop, never inside QSerialPort's own call that found the loss; a
+    // port closed meanwhile (or opened again) has nothing left to report.
+    QMetaObject::invokeMethod(
+        &m_port,
+        [this] {
+            if (!m_lost || !m_port.isOpen())
+                return;
+            m_port.close();
+            if (m_onLost)
+                m_onLost();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace platform

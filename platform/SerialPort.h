@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <future>
+#include <optional>
 #include <stdexcept>
 
 namespace platform {
@@ -43,14 +45,26 @@ public:
     // The path a port name stands for.
     static QString systemLocation(const QString& name);
 
+    // Called once, from the event loop, when the open line goes away under the program (an
+    // unplugged adapter, a far end that hung up), after the port has been closed. Lost() is true
+    // from the moment the loss is found until the next Open(), so that a write failing for that
+    // reason can tell.
+    void SetOnLost(std::function<void()> handler) { m_onLost = std::move(handler); }
+    bool Lost() const { return m_lost; }
+
     static constexpr qint32 kBaudRate = 14400;
     static constexpr qint64 kBufSize = 2048;
     static constexpr int kWriteMsPerByte = 100;
     static constexpr int kWriteMsConstant = 1000;
 
 private:
+    void watchLine();
+    void lineLost();
+
     QString m_name = QStringLiteral("COM1");
     QSerialPort m_port;
+    std::function<void()> m_onLost;
+    bool m_lost = false;
 };
 
 // The texts of EComPort.
@@ -62,6 +76,11 @@ inline const QString stateFailed = QStringLiteral("Ошибка функции S
 inline const QString writeFailed = QStringLiteral("Ошибка записи в порт");
 inline const QString listFailed = QStringLiteral("Ошибка обращения к системному реестру");
 
+// The line went away under an open port (an unplugged adapter, a far end that hung up).
+inline QString lost(const QString& port) {
+    return QStringLiteral("Порт %1 отключён").arg(port);
+}
+
 // Linux reports a port the user may not open with the same error as a busy one; this names the
 // port and, when known, the group that owns it.
 QString noPermission(const QString& location, const QString& group);
@@ -72,13 +91,37 @@ QString noPermission(const QString& location, const QString& group);
 QString openErrorText(QSerialPort::SerialPortError error, const QString& location,
                       bool mayReadWrite, const QString& group);
 
-// The system's serial ports by name, sorted in case-insensitive text order (COM10 before COM2).
-// Throws EComPort(comport::listFailed) when the names cannot be read.
-QStringList listSerialPorts();
+// What the system knows of one serial port.
+struct PortInfo {
+    QString name; // as the port list shows it: ttyUSB0
+    QString description;
+    QString manufacturer;
+    std::optional<quint16> vendorId; // USB ids, when the port is on USB
+    std::optional<quint16> productId;
+    QString serialNumber;
+    QString stableName; // /dev/serial/by-id/..., the same name whichever socket the adapter is in
 
-// Where listSerialPorts() takes the names from; tests replace it. An empty source means the
-// system's list.
+    friend bool operator==(const PortInfo&, const PortInfo&) = default;
+};
+
+// The system's serial ports, sorted by name in case-insensitive text order (COM10 before COM2).
+// Throws EComPort(comport::listFailed) when they cannot be read.
+QList<PortInfo> listSerialPortInfo();
+// Their names alone.
+QStringList listSerialPorts();
+// The same list read on a worker thread: the system's list takes tens of milliseconds to read
+// (a scan of every terminal device). A source set by a test is read at once, on this thread.
+std::future<QList<PortInfo>> listSerialPortInfoAsync();
+
+// Where the port list comes from; tests replace it. An empty source means the system's list.
+using PortInfoSource = std::function<QList<PortInfo>()>;
+PortInfoSource setPortInfoSource(PortInfoSource source);
+// The same seam for a source that knows only names.
 using PortNameSource = std::function<QStringList()>;
 PortNameSource setPortNameSource(PortNameSource source);
+
+// The link in `byIdDir` that leads to the device at `location`, or an empty string.
+QString stableNameOf(const QString& location,
+                     const QString& byIdDir = QStringLiteral("/dev/serial/by-id"));
 
 } // namespace platform

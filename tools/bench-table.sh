@@ -10,11 +10,20 @@ reps=3
 out=$dir/bench-results
 mkdir -p "$out"
 export QT_QPA_PLATFORM=offscreen
+# The start-up benchmark also measures on a real X server: a private Xvfb when there is one.
+xserver=()
+if command -v xvfb-run >/dev/null; then
+    xserver=(xvfb-run -a -s "-screen 0 1280x1024x24")
+else
+    echo "xvfb-run not found: start-up on X is not measured" >&2
+fi
 for b in "$dir"/bench/bench_*; do
     [[ -x $b ]] || continue
     name=$(basename "$b")
     echo "running $name ..." >&2
-    "$b" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
+    run=("$b")
+    [[ $name == bench_startup ]] && run=("${xserver[@]}" "$b")
+    "${run[@]}" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
         --benchmark_out="$out/$name.json" --benchmark_out_format=json >/dev/null
 done
 exec python3 "$(dirname "$0")/bench_table.py" "$out"

@@ -4,19 +4,24 @@ import pathlib
 import sys
 
 runs = {}
+aggregates = {}
 context = {}
 for f in sorted(pathlib.Path(sys.argv[1]).glob("*.json")):
     data = json.loads(f.read_text())
     context = data.get("context", context)
     for b in data["benchmarks"]:
-        # With repetitions only aggregates are kept: use the median of each.
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
-            continue
+        # With repetitions only aggregates are kept: the median of each stands for the run; the
+        # others (mean, and min and max where a benchmark asks for them) are kept by name.
+        if b.get("run_type") == "aggregate":
+            aggregates[(b["run_name"], b["aggregate_name"])] = b
+            if b.get("aggregate_name") != "median":
+                continue
         runs[b["run_name"]] = b
 
 
-def ms(name, field="real_time"):
-    b = runs.get(name)
+def ms(name, field="real_time", aggregate=None):
+    # A single run (no repetitions) is its own min, mean and max.
+    b = aggregates.get((name, aggregate), runs.get(name)) if aggregate else runs.get(name)
     if b is None:
         return None
     v = b[field] if field in b else b.get("counters", {}).get(field)
@@ -74,16 +79,30 @@ lead, lead_max = ms(click, "lead_ms"), ms(click, "lead_max_ms")
 raw = ms("BM_RawByte/iterations:200/manual_time")
 row("Kestrune: click → lead byte on the line, mean (baseline: one raw byte)", "≤ 2 ms", lead, raw,
     lead is not None and lead <= 2)
-pause, pause_max = ms(click, "pause_ms"), ms(click, "pause_max_ms")
+# The pause as the program makes it, between its own write calls, over every click of every
+# repetition.
+w_min = ms(click, "write_pause_min_ms", "min")
+w_mean = ms(click, "write_pause_ms", "mean")
+w_max = ms(click, "write_pause_max_ms", "max")
 timer = ms("BM_BareTimer200/iterations:20/manual_time")
-row("Kestrune: pause after the lead byte, mean (baseline: a bare 200 ms timer)", "200–203 ms",
-    pause, timer, pause is not None and 200 <= pause <= 203)
-# The far end stamps bytes as the pseudo-terminal delivers them; a raw byte's worst delivery shows
-# how much of a worst pause is the line's own jitter.
+row("Kestrune: pause at the program's writes, shortest", "≥ 200 ms", w_min, None,
+    w_min is not None and w_min >= 200)
+row("Kestrune: pause at the program's writes, mean (baseline: a bare 200 ms timer)", "≤ 201 ms",
+    w_mean, timer, w_mean is not None and 200 <= w_mean <= 201)
+row("Kestrune: pause at the program's writes, worst", "≤ 202 ms", w_max, None,
+    w_max is not None and 200 <= w_max <= 202)
+# The far end stamps bytes as the pseudo-terminal delivers them, so its pause carries the line's
+# own delivery times; a raw byte's worst delivery in the same run shows how much. Context only.
 raw_max = ms("BM_RawByte/iterations:200/manual_time", "lead_max_ms")
-row("Kestrune: pause after the lead byte, worst (baseline: a raw byte's worst delivery)",
-    "200–203 ms", pause_max, raw_max,
-    pause_max is not None and 200 <= pause_max <= 203)
+for label, field, agg in (("shortest", "pause_min_ms", "min"), ("mean", "pause_ms", "mean"),
+                          ("worst", "pause_max_ms", "max")):
+    v = ms(click, field, agg)
+    rows.append((f"Kestrune: pause at the far end, {label} (baseline: a raw byte's worst delivery)",
+                 "—", f"{v:.3f} ms" if v is not None else "not measured",
+                 f"{raw_max:.3f} ms" if raw_max is not None else "", "—"))
+lost = ms("BM_LossNoticed/iterations:20/manual_time", "noticed_max_ms", "max")
+row("Kestrune: far end hangs up → the panel's message, worst", "≤ 100 ms", lost, None,
+    lost is not None and lost <= 100)
 spread = ms(click, "spread_max_ms")
 six = ms("BM_RawSixBytes/iterations:200/manual_time")
 row("Kestrune: spread of the six data bytes, worst (baseline: six raw writes, median)", "≤ 2 ms",
@@ -93,16 +112,28 @@ bare_t = ms("startup/bare/iterations:15/manual_time")
 bare_m = ms("startup/bare/iterations:15/manual_time", "peak_rss_kb")
 label_t = ms("startup/label/iterations:15/manual_time")
 label_m = ms("startup/label/iterations:15/manual_time", "peak_rss_kb")
+side = "startupSideBySide/x11/iterations:21/manual_time"
+x_label_t = ms(side, "label_ms")
 for prog in ("tabulor", "kestrune"):
     t = ms(f"startup/{prog}/iterations:15/manual_time")
     m = ms(f"startup/{prog}/iterations:15/manual_time", "peak_rss_kb")
+    xt, xr = ms(side, f"{prog}_ms"), ms(side, f"{prog}_ratio")
+    if xt and xr and x_label_t:
+        # The median of the ratios of rounds run side by side, each program's time beside it.
+        rows.append((f"{prog.capitalize()}: start-up to window mapped on X (Xvfb) "
+                     "(× bare window with one label, same round)", "≤ 1.15×",
+                     f"{xr:.2f}× ({xt:.0f} ms)", f"{x_label_t:.0f} ms",
+                     "met" if xr <= 1.15 else "MISSED"))
+    else:
+        rows.append((f"{prog.capitalize()}: start-up to window mapped on X (Xvfb)", "≤ 1.15×",
+                     "not measured (no X server)", "", "—"))
     if t and bare_t:
-        rows.append((f"{prog.capitalize()}: start-up to window shown (× bare Qt window)", "≤ 1.5×",
-                     f"{t / bare_t:.2f}× ({t:.0f} ms)", f"{bare_t:.0f} ms",
+        rows.append((f"{prog.capitalize()}: start-up to window shown, offscreen (× bare Qt window)",
+                     "≤ 1.5×", f"{t / bare_t:.2f}× ({t:.0f} ms)", f"{bare_t:.0f} ms",
                      "met" if t / bare_t <= 1.5 else "MISSED"))
     if t and label_t:
-        rows.append((f"{prog.capitalize()}: start-up (× bare window with one label, context)", "—",
-                     f"{t / label_t:.2f}×", f"{label_t:.0f} ms", "—"))
+        rows.append((f"{prog.capitalize()}: start-up, offscreen (× bare window with one label, "
+                     "context)", "—", f"{t / label_t:.2f}×", f"{label_t:.0f} ms", "—"))
     if m and bare_m:
         rows.append((f"{prog.capitalize()}: peak memory (× bare Qt window)", "≤ 1.5×",
                      f"{m / bare_m:.2f}× ({m / 1024:.1f} MiB)", f"{bare_m / 1024:.1f} MiB",
@@ -122,7 +153,8 @@ for prog, fonts in (("tabulor", "Carlito"), ("kestrune", "Wine's Tahoma")):
 
 print(f"Machine: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
       f"load {', '.join(f'{x:.2f}' for x in context.get('load_avg', []))}; "
-      f"medians of the repetitions; offscreen platform; Release build.\n")
+      f"medians of the repetitions (pauses: over every click of every repetition); offscreen "
+      f"platform, start-up also on Xvfb; Release build.\n")
 print("| Figure | Goal | Measured | Baseline | Verdict |")
 print("|---|---|---|---|---|")
 for r in rows:

@@ -1,7 +1,9 @@
 // The command frame's timing on a real pseudo-terminal, read by the virtual generator's line:
-// click -> lead byte, the pause, and the spread of the six data bytes. Baselines in the same run:
+// click -> lead byte, the pause (at the program's own write calls, and as the far end sees it),
+// and the spread of the six data bytes. Baselines in the same run:
 // one byte written straight to the port (the line's own latency), a bare precise 200 ms timer
 // (the pause's floor), and six one-byte writes back to back (the data bytes' floor).
+#include "ErrorBox.h"
 #include "Frame.h"
 #include "VirtualLine.h"
 #include "uMain.h"
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 namespace {
 
@@ -52,9 +55,10 @@ bool spinForBytes(const vgen::VirtualLine& line, std::size_t n) {
 }
 
 struct Stats {
-    double sum = 0, max = 0;
+    double sum = 0, min = 1e300, max = 0;
     void add(double v) {
         sum += v;
+        min = std::min(min, v);
         max = std::max(max, v);
     }
 };
@@ -69,7 +73,7 @@ void BM_ClickSetFrame(benchmark::State& state) {
         state.SkipWithError("cannot connect to the pseudo-terminal");
         return;
     }
-    Stats lead, pause, spread;
+    Stats lead, pause, spread, written;
     for (auto _ : state) {
         line.clear();
         const auto clicked = Clock::now();
@@ -81,6 +85,7 @@ void BM_ClickSetFrame(benchmark::State& state) {
         const auto got = line.bytes();
         lead.add(ms(got[0].at - clicked));
         pause.add(ms(got[1].at - got[0].at));
+        written.add(ms(form.frameWriter().lastPause()));
         spread.add(ms(got[6].at - got[1].at));
         state.SetIterationTime(seconds(got[0].at - clicked));
         // Let the window settle (pending repaints) before the next click.
@@ -90,11 +95,73 @@ void BM_ClickSetFrame(benchmark::State& state) {
     state.counters["lead_ms"] = lead.sum / n;
     state.counters["lead_max_ms"] = lead.max;
     state.counters["pause_ms"] = pause.sum / n;
+    state.counters["pause_min_ms"] = pause.min;
     state.counters["pause_max_ms"] = pause.max;
+    // The pause between the program's own write calls, free of the line's delivery.
+    state.counters["write_pause_ms"] = written.sum / n;
+    state.counters["write_pause_min_ms"] = written.min;
+    state.counters["write_pause_max_ms"] = written.max;
     state.counters["spread_ms"] = spread.sum / n;
     state.counters["spread_max_ms"] = spread.max;
 }
-BENCHMARK(BM_ClickSetFrame)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+double worst(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+double least(const std::vector<double>& v) {
+    return v.empty() ? 0 : *std::min_element(v.begin(), v.end());
+}
+
+// The repetitions' worst and least as well as their median: a worst case is the worst of all.
+BENCHMARK(BM_ClickSetFrame)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("max", worst)
+    ->ComputeStatistics("min", least);
+
+// From the far end hanging up to the panel's message about it, with the panel connected and idle.
+void BM_LossNoticed(benchmark::State& state) {
+    QStringList shown;
+    const auto oldSink = platform::setErrorSink([&](QWidget*, const QString& m) { shown << m; });
+    kestrune::TForm1 form;
+    form.show();
+    Stats took;
+    for (auto _ : state) {
+        vgen::VirtualLine line;
+        form.cbPort->setEditText(QString::fromStdString(line.path()));
+        QTest::mouseClick(form.btnConnect, Qt::LeftButton);
+        if (!form.BComPort1.Connected()) {
+            state.SkipWithError("cannot connect to the pseudo-terminal");
+            break;
+        }
+        shown.clear();
+        const auto start = Clock::now();
+        line.hangUp();
+        QEventLoop loop;
+        QTimer poll;
+        poll.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!shown.isEmpty() || Clock::now() - start > std::chrono::seconds(2))
+                loop.quit();
+        });
+        poll.start(0);
+        loop.exec();
+        if (shown.isEmpty()) {
+            state.SkipWithError("the loss was not reported");
+            break;
+        }
+        const auto d = Clock::now() - start;
+        took.add(ms(d));
+        state.SetIterationTime(seconds(d));
+    }
+    platform::setErrorSink(oldSink);
+    state.counters["noticed_max_ms"] = took.max;
+}
+BENCHMARK(BM_LossNoticed)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("max", worst);
 
 void BM_RawByte(benchmark::State& state) {
     vgen::VirtualLine line;

@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 using platform::TColor;
@@ -41,6 +42,15 @@ void move(QWidget* w, QPoint p, Qt::MouseButtons held = Qt::NoButton) {
     QMouseEvent e(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton, held,
                   Qt::NoModifier);
     QApplication::sendEvent(w, &e);
+}
+
+// A wheel turn over the knob's centre; true when the knob took it.
+bool wheel(QWidget* w, int angleDelta, bool inverted = false) {
+    const QPointF at(w->width() / 2, w->height() / 2);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, angleDelta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, inverted);
+    QApplication::sendEvent(w, &e);
+    return e.isAccepted();
 }
 
 TColor resolved(const TZelkKnob& k, TColor c) {
@@ -313,6 +323,64 @@ private slots:
         QCOMPARE(p.knob->Position(), position);
         QCOMPARE(change.count(), changes);
         QCOMPARE(up.count(), 0);
+    }
+
+    // One notch is one arrow-key step; a wheel that turns in finer steps adds them up.
+    void wheelStepsLikeTheArrowKeys_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QList<int>>("deltas");
+        QTest::addColumn<bool>("inverted");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("one notch up is Up") << 50 << QList<int>{120} << false << 51 << 1;
+        QTest::newRow("one notch down is Down") << 50 << QList<int>{-120} << false << 49 << 1;
+        QTest::newRow("three notches in one event, three steps")
+            << 50 << QList<int>{360} << false << 53 << 3;
+        QTest::newRow("half notches add up to one step")
+            << 50 << QList<int>{60, 60} << false << 51 << 1;
+        QTest::newRow("less than a notch does nothing")
+            << 50 << QList<int>{119} << false << 50 << 0;
+        QTest::newRow("back and forth within a notch does nothing")
+            << 50 << QList<int>{90, -90, 90} << false << 50 << 0;
+        QTest::newRow("up at Max stays at Max and still notifies")
+            << 100 << QList<int>{120} << false << 100 << 1;
+        QTest::newRow("down at Min stays at Min") << 1 << QList<int>{-240} << false << 1 << 2;
+        QTest::newRow("natural scrolling: the same turn of the wheel")
+            << 50 << QList<int>{-120} << true << 51 << 1;
+    }
+    void wheelStepsLikeTheArrowKeys() {
+        QFETCH(int, start);
+        QFETCH(QList<int>, deltas);
+        QFETCH(bool, inverted);
+        QFETCH(int, position);
+        QFETCH(int, changes);
+        Panel p;
+        QVERIFY(p.show());
+        p.knob->SetParams(start, 1, 100);
+        QSignalSpy change(p.knob, &TZelkKnob::OnChange);
+        QSignalSpy up(p.knob, &TZelkKnob::OnMouseUp);
+        for (int d : deltas)
+            QVERIFY(wheel(p.knob, d, inverted));
+        QCOMPARE(p.knob->Position(), position);
+        QCOMPARE(change.count(), changes);
+        QCOMPARE(up.count(), 0);
+    }
+
+    void wheelOverADisabledKnobDoesNothing() {
+        Panel p;
+        QVERIFY(p.show());
+        p.knob->SetParams(50, 1, 100);
+        p.knob->setEnabled(false);
+        QSignalSpy change(p.knob, &TZelkKnob::OnChange);
+        wheel(p.knob, 120);
+        wheel(p.knob, -360);
+        QCOMPARE(p.knob->Position(), 50);
+        QCOMPARE(change.count(), 0);
+        // Nor does it leave a part-turn behind for later.
+        wheel(p.knob, 60);
+        p.knob->setEnabled(true);
+        wheel(p.knob, 60);
+        QCOMPARE(p.knob->Position(), 50);
     }
 
     void onKeyDownMayChangeTheKey() {

@@ -34,7 +34,7 @@ private slots:
 
     void openErrorsShownAndSurvived_data();
     void openErrorsShownAndSurvived();
-    void hangUpReportedAsWriteFailure();
+    void hangUpReportedAsLostPort();
     void timedOutByteDropsRestOfFrame();
 
     void enablingThroughConnectStartStopDisconnect();
@@ -417,23 +417,20 @@ void TestPanel::openErrorsShownAndSurvived() {
     QCOMPARE(b.errors.size(), 1);
 }
 
-void TestPanel::hangUpReportedAsWriteFailure() {
+void TestPanel::hangUpReportedAsLostPort() {
     PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
-    // Far end gone during the pause: the data bytes fail.
+    // Far end gone during the pause: reported once as the port's loss, not as failed writes.
     b.click(f.btnStart);
     QTRY_COMPARE_WITH_TIMEOUT(b.line.bytes().size(), std::size_t(1), 150);
     b.line.hangUp();
-    QTRY_COMPARE(b.errors, QStringList{writeFailed});
-    QVERIFY(!f.framePending());
-    // And on the next request: the lead byte fails, nothing is left pending.
-    b.click(f.btnSend);
-    QCOMPARE(b.errors, (QStringList{writeFailed, writeFailed}));
+    QTRY_COMPARE(b.errors,
+                 QStringList{platform::comport::lost(QString::fromStdString(b.line.path()))});
     QVERIFY(!f.framePending());
     QTest::qWait(250);
-    QCOMPARE(b.errors.size(), 2);
-    QCOMPARE(enabledMask(f), QString("001101111"));
+    QCOMPARE(b.errors.size(), 1);
+    QCOMPARE(enabledMask(f), QString("110000000"));
     QCOMPARE(f.FStart, quint8(1));
 }
 

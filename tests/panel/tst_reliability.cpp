@@ -95,10 +95,9 @@ void TestReliability::faultsSurvived_data() {
     QTest::addColumn<QStringList>("messages");
     QTest::newRow("missing port") << int(Missing) << QStringList{cp::notFound};
     QTest::newRow("busy port") << int(Busy) << QStringList{cp::busy};
-    QTest::newRow("far end hangs up while connected")
-        << int(HangUpIdle) << QStringList{cp::writeFailed};
-    QTest::newRow("far end hangs up during the pause")
-        << int(HangUpInPause) << QStringList{cp::writeFailed};
+    // LOST stands for the loss of the fixture's line, named by its path.
+    QTest::newRow("far end hangs up while connected") << int(HangUpIdle) << QStringList{"LOST"};
+    QTest::newRow("far end hangs up during the pause") << int(HangUpInPause) << QStringList{"LOST"};
     QTest::newRow("disconnect during the pause") << int(DisconnectInPause) << QStringList{};
     QTest::newRow("far end stops reading") << int(WriteTimeOut) << QStringList{cp::writeFailed};
 }
@@ -110,6 +109,7 @@ void TestReliability::faultsSurvived() {
     QFETCH(QStringList, messages);
     PanelFixture b;
     TForm1& f = *b.form;
+    messages.replaceInStrings("LOST", cp::lost(QString::fromStdString(b.line.path())));
     vgen::VirtualLine good{{}, kTestSlack};
     platform::TBComPort other;
     switch (fault) {

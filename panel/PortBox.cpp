@@ -1,0 +1,130 @@
+#include "PortBox.h"
+
+#include "ErrorBox.h"
+
+#include <QAbstractItemView>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <algorithm>
+
+namespace kestrune {
+
+QString portToolTip(const platform::PortInfo& port) {
+    QStringList lines;
+    if (!port.description.isEmpty())
+        lines << port.description;
+    if (!port.manufacturer.isEmpty())
+        lines << QStringLiteral("Производитель: %1").arg(port.manufacturer);
+    const auto hex = [](quint16 id) {
+        return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0'));
+    };
+    if (port.vendorId || port.productId)
+        lines << QStringLiteral("USB VID:PID %1:%2")
+                     .arg(port.vendorId ? hex(*port.vendorId) : QStringLiteral("?"),
+                          port.productId ? hex(*port.productId) : QStringLiteral("?"));
+    if (!port.serialNumber.isEmpty())
+        lines << QStringLiteral("Серийный номер: %1").arg(port.serialNumber);
+    if (!port.stableName.isEmpty())
+        lines << port.stableName;
+    if (lines.isEmpty())
+        lines << platform::TBComPort::systemLocation(port.name);
+    return lines.join(QLatin1Char('\n'));
+}
+
+PortBox::PortBox(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
+void PortBox::setPorts(const QList<platform::PortInfo>& ports) {
+    // Rebuilding the items moves the text, cursor and selection of the edit: they are put back
+    // as they were, with no signal on the way, so someone typing does not notice.
+    QLineEdit* edit = lineEdit();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    const int selStart = edit->selectionStart();
+    const int selLength = static_cast<int>(edit->selectedText().size());
+    const bool modified = edit->isModified();
+    {
+        const QSignalBlocker boxQuiet(this);
+        const QSignalBlocker editQuiet(edit);
+        clear();
+        for (const platform::PortInfo& p : ports) {
+            addItem(p.name);
+            setItemData(count() - 1, portToolTip(p), Qt::ToolTipRole);
+        }
+        setCurrentIndex(findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        if (edit->text() != text)
+            edit->setText(text);
+        if (selLength > 0)
+            edit->setSelection(selStart == cursor ? selStart + selLength : selStart,
+                               selStart == cursor ? -selLength : selLength);
+        else
+            edit->setCursorPosition(cursor);
+        edit->setModified(modified);
+    }
+    m_ports = ports;
+}
+
+void PortBox::refresh() {
+    setPorts(platform::listSerialPortInfo());
+}
+
+void PortBox::refresh(std::future<QList<platform::PortInfo>> listing) {
+    setPorts(listing.get());
+}
+
+bool PortBox::namesExistingPort() const {
+    const QString text = currentText();
+    for (const platform::PortInfo& p : m_ports)
+        if (text == p.name || (!p.stableName.isEmpty() && text == p.stableName))
+            return true;
+    const QFileInfo node(platform::TBComPort::systemLocation(text));
+    return !text.isEmpty() && node.exists() && !node.isDir();
+}
+
+void PortBox::follow() {
+    if (m_listing.valid() || view()->isVisible())
+        return; // the last reading is not done yet, or the drop-down is open
+    m_listing = platform::listSerialPortInfoAsync();
+    followed();
+}
+
+void PortBox::followed() {
+    using namespace std::chrono_literals;
+    if (m_listing.wait_for(0s) != std::future_status::ready) {
+        QTimer::singleShot(5, this, &PortBox::followed);
+        return;
+    }
+    QList<platform::PortInfo> now;
+    try {
+        now = m_listing.get();
+    } catch (const platform::EComPort&) {
+        return;
+    }
+    if (now == m_ports || view()->isVisible())
+        return;
+    QString appeared;
+    for (const platform::PortInfo& p : now) {
+        const bool known =
+            std::any_of(m_ports.cbegin(), m_ports.cend(),
+                        [&](const platform::PortInfo& q) { return q.name == p.name; });
+        if (!known) {
+            appeared = p.name;
+            break;
+        }
+    }
+    setPorts(now);
+    // Judged against the new list: a port that has just gone no longer counts as one that exists.
+    if (!appeared.isEmpty() && !lineEdit()->isModified() && !namesExistingPort())
+        setCurrentIndex(findText(appeared, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void PortBox::showPopup() {
+    platform::guarded(this, [this] { refresh(); });
+    QComboBox::showPopup();
+}
+
+} // namespace kestrune

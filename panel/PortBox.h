@@ -1,0 +1,45 @@
+#pragma once
+
+#include "SerialPort.h"
+
+#include <QComboBox>
+#include <QList>
+
+namespace kestrune {
+
+// The tooltip of a port's item: what the system knows of it, one fact a line.
+QString portToolTip(const platform::PortInfo& port);
+
+// The editable port box. Its list follows the system's ports: read afresh each time it drops down
+// and, through follow(), while the panel is disconnected. What the user types is never touched.
+// A port's stable by-id name can be typed like any path.
+class PortBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit PortBox(QWidget* parent = nullptr);
+
+    // Replaces the list with the system's ports, keeping the text. Throws EComPort.
+    void refresh();
+    // The same with a list being read meanwhile.
+    void refresh(std::future<QList<platform::PortInfo>> listing);
+    // Reads the list again (on a worker thread) and updates the box when it changed. When the
+    // box names no port that exists and a port has appeared, that port is chosen. Leaves the box
+    // alone while its drop-down is open, and when the list cannot be read (that is reported on
+    // drop-down).
+    void follow();
+    // The ports of the list, in its order.
+    const QList<platform::PortInfo>& ports() const { return m_ports; }
+    // True when the text is a listed port (by name or stable name) or a device that exists.
+    bool namesExistingPort() const;
+
+    void showPopup() override;
+
+private:
+    void setPorts(const QList<platform::PortInfo>& ports);
+    void followed();
+
+    QList<platform::PortInfo> m_ports;
+    std::future<QList<platform::PortInfo>> m_listing; // follow()'s reading in progress
+};
+
+} // namespace kestrune

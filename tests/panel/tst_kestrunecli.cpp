@@ -1,0 +1,213 @@
+// The program's command line, run as a process with no display, against a pseudo-terminal whose
+// far end the virtual generator reads.
+#include "SerialPort.h"
+#include "VirtualLine.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+// The far end stamps bytes when its reader wakes up; on a busy machine the lead byte can be read
+// late, so the pause may look that much shorter than it was.
+constexpr vgen::Clock::duration kSlack = std::chrono::milliseconds(50);
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runKestrune(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // No display of any kind: the command line must not need one.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(name));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KESTRUNE_BIN), args);
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray bytesOf(const vgen::VirtualLine& line) {
+    QByteArray b;
+    for (const auto& x : line.bytes())
+        b += char(x.value);
+    return b;
+}
+
+QByteArray frame(const char* data) {
+    return QByteArray(1, '\0') + QByteArray::fromHex(data);
+}
+
+} // namespace
+
+class TestKestruneCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sendsOneFrame_data();
+    void sendsOneFrame();
+    void refusesAndSendsNothing_data();
+    void refusesAndSendsNothing();
+    void lineFailuresAsTheWindowShowsThem_data();
+    void lineFailuresAsTheWindowShowsThem();
+    void listsThePorts();
+    void helpAndVersion();
+};
+
+void TestKestruneCli::sendsOneFrame_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("--start with the defaults: running, SIN, 1000 Hz")
+        << QStringList{"--start"} << frame("0100e8030000");
+    QTest::newRow("--set 1 kHz square wave by name: stopped")
+        << QStringList{"--set", "--wave", "SQR", "--freq", "1000"} << frame("0004e8030000");
+    QTest::newRow("--stop, highest frequency, name in mixed case")
+        << QStringList{"--stop", "--freq", "300000", "--wave", "usEr5"} << frame("0009e0930400");
+    QTest::newRow("--start, lowest frequency, waveform by number")
+        << QStringList{"--wave", "2", "--freq", "1", "--start"} << frame("010201000000");
+    QTest::newRow("--set=value forms")
+        << QStringList{"--set", "--wave=rsaw", "--freq=65536"} << frame("000300000100");
+}
+
+void TestKestruneCli::sendsOneFrame() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, expected);
+    vgen::VirtualLine line({}, kSlack);
+    const Run r = runKestrune(args << "--port" << QString::fromStdString(line.path()));
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, 0);
+    QTRY_COMPARE(line.reports().size(), std::size_t(1));
+    const vgen::Report frame = line.reports()[0];
+    QVERIFY2(frame.ok(), vgen::describe(frame).c_str());
+    QCOMPARE(bytesOf(line), expected);
+}
+
+void TestKestruneCli::refusesAndSendsNothing_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("withUsage");
+
+    // PORT stands for the line's path.
+    QTest::newRow("frequency 0")
+        << QStringList{"--port", "PORT", "--set", "--freq", "0"}
+        << "kestrune: frequency 0 is not a whole number from 1 to 300000 Hz" << false;
+    QTest::newRow("frequency one above the top")
+        << QStringList{"--port", "PORT", "--start", "--freq", "300001"}
+        << "kestrune: frequency 300001 is not a whole number from 1 to 300000 Hz" << false;
+    QTest::newRow("frequency with a unit")
+        << QStringList{"--port", "PORT", "--set", "--freq", "1kHz"}
+        << "kestrune: frequency 1kHz is not a whole number from "
+           "1 to 300000 Hz"
+        << false;
+    QTest::newRow("waveform number 10") << QStringList{"--port", "PORT", "--set", "--wave", "10"}
+                                        << "kestrune: waveform 10 is not one of SIN, TRI, SAW, "
+                                           "RSAW, SQR, USER1, USER2, USER3, USER4, USER5 or 0-9"
+                                        << false;
+    QTest::newRow("waveform name not in the table")
+        << QStringList{"--port", "PORT", "--set", "--wave", "USER6"}
+        << "kestrune: waveform USER6 is not one of SIN, TRI, SAW, RSAW, SQR, USER1, USER2, USER3, "
+           "USER4, USER5 or 0-9"
+        << false;
+    QTest::newRow("no port given")
+        << QStringList{"--start", "--freq", "1000"}
+        << "kestrune: no port given: --port P names the line to send on" << false;
+    QTest::newRow("nothing to send")
+        << QStringList{"--port", "PORT", "--freq", "1000"}
+        << "kestrune: say what to send: --start, --stop or --set" << true;
+    QTest::newRow("two things to send")
+        << QStringList{"--port", "PORT", "--start", "--stop"}
+        << "kestrune: choose one of --start, --stop and --set" << true;
+    QTest::newRow("unknown option") << QStringList{"--port", "PORT", "--start", "--loud"}
+                                    << "kestrune: Unknown option 'loud'." << true;
+    QTest::newRow("option without its value")
+        << QStringList{"--start", "--port"} << "kestrune: Missing value after '--port'." << true;
+    QTest::newRow("stray argument") << QStringList{"--port", "PORT", "--start", "now"}
+                                    << "kestrune: unexpected argument: now" << true;
+    QTest::newRow("--list with a frame's options")
+        << QStringList{"--list", "--port", "PORT", "--start"}
+        << "kestrune: --list takes no other option" << true;
+}
+
+void TestKestruneCli::refusesAndSendsNothing() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QFETCH(bool, withUsage);
+    vgen::VirtualLine line({}, kSlack);
+    args.replaceInStrings(QRegularExpression("^PORT$"), QString::fromStdString(line.path()));
+    const Run r = runKestrune(args);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.err.section('\n', 0, 0), message);
+    QCOMPARE(r.err.contains("Usage: "), withUsage);
+    QCOMPARE(r.out, QString());
+    // The process has ended: whatever it wrote is on the line by now or never was.
+    QTest::qWait(50);
+    QCOMPARE(bytesOf(line), QByteArray());
+}
+
+void TestKestruneCli::lineFailuresAsTheWindowShowsThem_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("port that does not exist") << "missing" << platform::comport::notFound;
+    QTest::newRow("port held by another program") << "held" << platform::comport::busy;
+    QTest::newRow("line that takes no bytes: the lead byte times out")
+        << "jammed" << platform::comport::writeFailed;
+}
+
+void TestKestruneCli::lineFailuresAsTheWindowShowsThem() {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    vgen::VirtualLine line({}, kSlack);
+    QString path = QString::fromStdString(line.path());
+    platform::TBComPort other;
+    if (fault == "missing") {
+        path += "-gone";
+    } else if (fault == "held") {
+        other.SetPort(path);
+        QVERIFY(other.Open());
+    } else {
+        QVERIFY(line.jam(0xAA) > 0);
+    }
+    const Run r = runKestrune({"--port", path, "--start"});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, message + "\n");
+    QCOMPARE(r.out, QString());
+    line.setReading(true);
+    QTest::qWait(50);
+    for (const auto& b : line.bytes())
+        QCOMPARE(b.value, quint8(0xAA)); // nothing of a frame
+}
+
+void TestKestruneCli::listsThePorts() {
+    const Run r = runKestrune({"--list"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QStringList names;
+    QStringList lines = r.out.split('\n');
+    QCOMPARE(lines.takeLast(), QString()); // every line ends
+    for (const QString& l : lines)
+        names << l.section('\t', 0, 0);
+    QCOMPARE(names, platform::listSerialPorts());
+    for (const platform::PortInfo& p : platform::listSerialPortInfo())
+        QVERIFY(lines.contains(p.description.isEmpty() ? p.name : p.name + '\t' + p.description));
+}
+
+void TestKestruneCli::helpAndVersion() {
+    const Run help = runKestrune({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    for (const char* option :
+         {"--list", "--port <P>", "--freq <HZ>", "--wave <NAME|N>", "--start", "--stop", "--set"})
+        QVERIFY2(help.out.contains(QLatin1String(option)), option);
+    const Run version = runKestrune({"--version"});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY(version.out.startsWith("Kestrune "));
+}
+
+QTEST_GUILESS_MAIN(TestKestruneCli)
+#include "tst_kestrunecli.moc"

@@ -1,0 +1,359 @@
+// The panel in daily use: a line that goes away, ports that come and go, the port of the last
+// Connect chosen at the next start, and the knob's wheel.
+#include "PanelFixture.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+using kestrune::TForm1;
+using platform::PortInfo;
+
+namespace {
+
+PortInfo port(const QString& name, const QString& stableName = {}) {
+    return {name, "USB Serial", "Maker", quint16(0x1a86), quint16(0x7523), "0001", stableName};
+}
+
+// The port list the panel sees, as the test sets it.
+struct FakePorts {
+    QList<PortInfo> ports;
+    int reads = 0;
+    platform::PortInfoSource old;
+    FakePorts() {
+        old = platform::setPortInfoSource([this] {
+            ++reads;
+            return ports;
+        });
+    }
+    ~FakePorts() { platform::setPortInfoSource(old); }
+};
+
+QString lostText(const vgen::VirtualLine& line) {
+    return QStringLiteral("Порт %1 отключён").arg(QString::fromStdString(line.path()));
+}
+
+} // namespace
+
+class TestPortWatch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void lostLineReportedOnce_data();
+    void lostLineReportedOnce();
+
+    void portToolTips_data();
+    void portToolTips();
+    void appearingPortChosen_data();
+    void appearingPortChosen();
+    void typedTextNeverTouched();
+    void openDropDownLeftAlone();
+    void listNotFollowedWhileConnected();
+
+    void lastPortChosenAtStart_data();
+    void lastPortChosenAtStart();
+    void connectStoresThePort();
+
+    void wheelOnTheKnobSendsNothing();
+
+private:
+    QTemporaryDir m_settings;
+};
+
+void TestPortWatch::initTestCase() {
+    // Settings in a folder of the test's own, never the user's.
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY(m_settings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    QCoreApplication::setOrganizationName("Orvane Electronics");
+    QCoreApplication::setApplicationName("Kestrune");
+}
+
+void TestPortWatch::init() {
+    QSettings().clear();
+}
+
+void TestPortWatch::lostLineReportedOnce_data() {
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<quint8>("fStart");
+    QTest::newRow("far end closed while idle") << "idle" << quint8(0);
+    QTest::newRow("far end closed during a frame's pause") << "pause" << quint8(1);
+    // The next request writes before the loss can have been noticed: the write finds it.
+    QTest::newRow("far end closed between two frames") << "between" << quint8(1);
+}
+
+void TestPortWatch::lostLineReportedOnce() {
+    QFETCH(QString, when);
+    QFETCH(quint8, fStart);
+    PanelFixture b;
+    TForm1& f = *b.form;
+    b.connect();
+    if (when == "pause") {
+        b.click(f.btnStart);
+        QTRY_COMPARE(b.line.bytes().size(), std::size_t(1));
+        QVERIFY(f.framePending());
+    } else if (when == "between") {
+        b.click(f.btnStart);
+        QCOMPARE(b.frames().size(), std::size_t(1));
+    }
+    b.line.hangUp();
+    if (when == "between")
+        b.click(f.btnSend);
+    QTRY_COMPARE(b.errors, QStringList{lostText(b.line)});
+    // The state after Disconnect, the frame waiting in its pause dropped, FStart kept.
+    QCOMPARE(enabledMask(f), QString("110000000"));
+    QVERIFY(!f.BComPort1.Connected());
+    QVERIFY(!f.framePending());
+    QVERIFY(!f.Timer1->isActive());
+    QCOMPARE(f.FStart, fStart);
+    QVERIFY(f.portWatch->isActive());
+    QCOMPARE(f.cbPort->currentText(), QString::fromStdString(b.line.path()));
+    // Nothing more: no write is tried after the loss, so no write error follows.
+    QTest::qWait(400);
+    QCOMPARE(b.errors.size(), 1);
+
+    vgen::VirtualLine fresh({}, kTestSlack);
+    b.stillUsable(fresh);
+}
+
+void TestPortWatch::portToolTips_data() {
+    QTest::addColumn<PortInfo>("info");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("USB adapter: everything the system knows")
+        << PortInfo{"ttyUSB0",
+                    "FT232R USB UART",
+                    "FTDI",
+                    quint16(0x0403),
+                    quint16(0x6001),
+                    "A50285BI",
+                    "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"}
+        << "FT232R USB UART\nПроизводитель: FTDI\nUSB VID:PID 0403:6001\nСерийный номер: "
+           "A50285BI\n/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    QTest::newRow("USB adapter without a serial number or stable name")
+        << PortInfo{"ttyACM0", "", "", quint16(0x2341), quint16(0x0043), "", ""}
+        << "USB VID:PID 2341:0043";
+    QTest::newRow("on-board port: nothing known but its path")
+        << PortInfo{"ttyS0", "", "", {}, {}, "", ""} << "/dev/ttyS0";
+}
+
+void TestPortWatch::portToolTips() {
+    QFETCH(PortInfo, info);
+    QFETCH(QString, tip);
+    QCOMPARE(kestrune::portToolTip(info), tip);
+
+    FakePorts fake;
+    fake.ports = {info, port("ttyUSB9")};
+    TForm1 form;
+    QCOMPARE(form.cbPort->itemData(0, Qt::ToolTipRole).toString(), tip);
+    QCOMPARE(form.cbPort->itemData(1, Qt::ToolTipRole).toString(),
+             kestrune::portToolTip(port("ttyUSB9")));
+}
+
+void TestPortWatch::appearingPortChosen_data() {
+    QTest::addColumn<QList<PortInfo>>("atStart");
+    QTest::addColumn<QString>("gone");
+    QTest::addColumn<QString>("appears");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("box says cbPort, an adapter is plugged in") << QList<PortInfo>{} << ""
+                                                               << "ttyUSB0"
+                                                               << "ttyUSB0";
+    QTest::newRow("box names a port that is gone, another appears")
+        << QList<PortInfo>{port("ttyUSB0"), port("ttyUSB1")} << "ttyUSB0"
+        << "ttyACM0"
+        << "ttyACM0";
+    QTest::newRow("box names a port that still exists: kept")
+        << QList<PortInfo>{port("ttyS0")} << ""
+        << "ttyUSB0"
+        << "ttyS0";
+}
+
+void TestPortWatch::appearingPortChosen() {
+    QFETCH(QList<PortInfo>, atStart);
+    QFETCH(QString, gone);
+    QFETCH(QString, appears);
+    QFETCH(QString, shown);
+    FakePorts fake;
+    fake.ports = atStart;
+    TForm1 form;
+    form.show();
+    const QString first = atStart.isEmpty() ? QString("cbPort") : atStart[0].name;
+    QCOMPARE(form.cbPort->currentText(), first);
+    if (!gone.isEmpty()) {
+        fake.ports.removeIf([&](const PortInfo& p) { return p.name == gone; });
+        QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), fake.ports.size(), 3000);
+        QCOMPARE(form.cbPort->currentText(), gone); // not replaced by another port
+    }
+    fake.ports << port(appears, "/dev/serial/by-id/usb-Maker-" + appears);
+    QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), fake.ports.size(), 3000);
+    QCOMPARE(form.cbPort->currentText(), shown);
+    const int i = form.cbPort->findText(appears);
+    QCOMPARE(form.cbPort->itemData(i, Qt::ToolTipRole).toString(),
+             kestrune::portToolTip(fake.ports.last()));
+}
+
+void TestPortWatch::typedTextNeverTouched() {
+    FakePorts fake;
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.cbPort->setFocus();
+    QLineEdit* edit = form.cbPort->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "/dev/serial/by-id/usb-X");
+    QTest::keyClick(edit, Qt::Key_Left);
+    QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(edit->selectedText(), QString("-"));
+    QSignalSpy edits(edit, &QLineEdit::textChanged);
+    const int reads = fake.reads;
+    fake.ports = {port("ttyUSB0"), port("ttyACM0")};
+    QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), 2, 3000);
+    QVERIFY(fake.reads > reads);
+    QCOMPARE(edit->text(), QString("/dev/serial/by-id/usb-X"));
+    QCOMPARE(edit->selectedText(), QString("-"));
+    QCOMPARE(edit->cursorPosition(), 21);
+    QVERIFY(edit->isModified());
+    QCOMPARE(edits.count(), 0);
+    // Typing goes on where it was.
+    QTest::keyClicks(edit, "Y");
+    QCOMPARE(edit->text(), QString("/dev/serial/by-id/usbYX"));
+}
+
+void TestPortWatch::openDropDownLeftAlone() {
+    FakePorts fake;
+    fake.ports = {port("ttyS0")};
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.cbPort->showPopup();
+    QTRY_VERIFY(form.cbPort->view()->isVisible());
+    QSignalSpy ticks(form.portWatch, &QTimer::timeout);
+    fake.ports << port("ttyUSB0");
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 3000);
+    QCOMPARE(form.cbPort->count(), 1);
+    form.cbPort->hidePopup();
+    QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), 2, 3000);
+    QCOMPARE(form.cbPort->currentText(), QString("ttyS0"));
+}
+
+void TestPortWatch::listNotFollowedWhileConnected() {
+    FakePorts fake;
+    PanelFixture b;
+    TForm1& f = *b.form;
+    b.connect();
+    QVERIFY(!f.portWatch->isActive());
+    b.click(f.btnDisconnect);
+    QVERIFY(f.portWatch->isActive());
+    QCOMPARE(f.portWatch->interval(), 1000);
+}
+
+void TestPortWatch::lastPortChosenAtStart_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("nothing stored: item 0") << ""
+                                            << "ttyACM0";
+    QTest::newRow("stored port is listed: chosen") << "ttyUSB1"
+                                                   << "ttyUSB1";
+    QTest::newRow("stored port's stable name is listed: chosen") << "/dev/serial/by-id/usb-Maker-1"
+                                                                 << "/dev/serial/by-id/usb-Maker-1";
+    QTest::newRow("stored port is not listed: item 0") << "ttyUSB7"
+                                                       << "ttyACM0";
+    QTest::newRow("settings file holds no settings: item 0") << "(garbage)"
+                                                             << "ttyACM0";
+    QTest::newRow("settings file cannot be read: item 0") << "(folder)"
+                                                          << "ttyACM0";
+}
+
+void TestPortWatch::lastPortChosenAtStart() {
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    const QString file = QSettings().fileName();
+    const auto restore = qScopeGuard([&] { QDir(file).removeRecursively(); });
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    if (stored == "(garbage)") {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const char junk[] = "\x00\xff\x12[lastPort\n=\xfe\x80ttyUSB1\n";
+        f.write(junk, sizeof junk - 1);
+    } else if (stored == "(folder)") {
+        QFile::remove(file);
+        QVERIFY(QDir().mkpath(file));
+    } else if (!stored.isEmpty()) {
+        QSettings().setValue("lastPort", stored);
+    }
+    FakePorts fake;
+    fake.ports = {port("ttyACM0"), port("ttyUSB1", "/dev/serial/by-id/usb-Maker-1")};
+    TForm1 form;
+    QCOMPARE(form.cbPort->currentText(), shown);
+    QCOMPARE(form.cbPort->count(), 2);
+    // Nothing else is restored.
+    QCOMPARE(form.Freq, 1000u);
+    QCOMPARE(enabledMask(form), QString("110000000"));
+}
+
+void TestPortWatch::connectStoresThePort() {
+    PanelFixture b;
+    const QString path = QString::fromStdString(b.line.path());
+    b.form->cbPort->setEditText(path + "-gone");
+    b.click(b.form->btnConnect);
+    QCOMPARE(b.errors.size(), 1);
+    QVERIFY(!QSettings().contains("lastPort")); // a failed Connect stores nothing
+    b.form->cbPort->setEditText(path);
+    b.connect();
+    QCOMPARE(QSettings().value("lastPort").toString(), path);
+    b.click(b.form->btnDisconnect);
+
+    // The next start chooses it where it is listed, sends nothing, and connects with one click.
+    FakePorts fake;
+    fake.ports = {port("ttyACM0"), port(path)};
+    TForm1 next;
+    next.show();
+    QCOMPARE(next.cbPort->currentText(), path);
+    QTest::qWait(300);
+    QVERIFY(b.line.bytes().empty());
+    QTest::mouseClick(next.btnConnect, Qt::LeftButton);
+    QVERIFY(next.BComPort1.Connected());
+    QCOMPARE(enabledMask(next), QString("001110111"));
+    QVERIFY(b.line.bytes().empty());
+    QCOMPARE(b.errors.size(), 1);
+
+    // A process that names no organisation keeps no settings.
+    QCoreApplication::setOrganizationName(QString());
+    const auto named =
+        qScopeGuard([] { QCoreApplication::setOrganizationName("Orvane Electronics"); });
+    vgen::VirtualLine other;
+    next.btnDisconnect->click();
+    next.cbPort->setEditText(QString::fromStdString(other.path()));
+    next.btnConnect->click();
+    QVERIFY(next.BComPort1.Connected());
+    QCoreApplication::setOrganizationName("Orvane Electronics");
+    QCOMPARE(QSettings().value("lastPort").toString(), path);
+}
+
+void TestPortWatch::wheelOnTheKnobSendsNothing() {
+    PanelFixture b;
+    TForm1& f = *b.form;
+    b.connect();
+    f.ZelkKnob1->SetPosition(50);
+    const QPointF at(60, 60);
+    QWheelEvent up(at, f.ZelkKnob1->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(f.ZelkKnob1, &up);
+    QCOMPARE(f.ZelkKnob1->Position(), 51);
+    QCOMPARE(f.seFreq->value(), 510);
+    QCOMPARE(f.Freq, 510u);
+    QTest::qWait(300);
+    QVERIFY(b.line.bytes().empty());
+}
+
+QTEST_MAIN(TestPortWatch)
+#include "tst_portwatch.moc"

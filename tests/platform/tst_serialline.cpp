@@ -1,0 +1,231 @@
+// The serial line's presence: the port list with what the system knows of each port, the stable
+// by-id names, and a line that goes away under an open port.
+#include "SerialPort.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using platform::EComPort;
+using platform::PortInfo;
+using platform::TBComPort;
+
+namespace {
+
+// A pseudo-terminal whose far end the test holds and can close.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    QString path;
+    Pty() {
+        char name[256] = {};
+        termios raw{};
+        ::cfmakeraw(&raw);
+        if (::openpty(&master, &slave, name, &raw, nullptr) == 0)
+            path = QString::fromLocal8Bit(name);
+    }
+    ~Pty() {
+        hangUp();
+        if (slave >= 0)
+            ::close(slave);
+    }
+    void hangUp() {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+    QByteArray got;
+    // Everything that has arrived so far.
+    QByteArray received() {
+        char buf[256];
+        const int flags = ::fcntl(master, F_GETFL);
+        ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
+        for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+            got.append(buf, n);
+        ::fcntl(master, F_SETFL, flags);
+        return got;
+    }
+};
+
+PortInfo usbPort(const QString& name) {
+    return {name,
+            "FT232R USB UART",
+            "FTDI",
+            quint16(0x0403),
+            quint16(0x6001),
+            "A50285BI",
+            "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"};
+}
+
+} // namespace
+
+class TestSerialLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void portListCarriesWhatTheSystemKnows();
+    void nameOnlySourceFeedsTheSameList();
+    void stableNameFound_data();
+    void stableNameFound();
+    void opensThroughAStableName();
+    void lossReportedOnce_data();
+    void lossReportedOnce();
+    void nextLineStartsClean();
+};
+
+void TestSerialLine::portListCarriesWhatTheSystemKnows() {
+    PortInfo onboard{"ttyS0", {}, {}, {}, {}, {}, {}};
+    const auto old = platform::setPortInfoSource([&] {
+        return QList<PortInfo>{usbPort("ttyUSB0"), onboard, usbPort("ttyACM0")};
+    });
+    const auto restore = qScopeGuard([&] { platform::setPortInfoSource(old); });
+
+    const QList<PortInfo> got = platform::listSerialPortInfo();
+    QCOMPARE(got.size(), 3);
+    QCOMPARE(got[0], usbPort("ttyACM0"));
+    QCOMPARE(got[1], onboard);
+    QCOMPARE(got[2], usbPort("ttyUSB0"));
+    QCOMPARE(platform::listSerialPorts(), (QStringList{"ttyACM0", "ttyS0", "ttyUSB0"}));
+
+    platform::setPortInfoSource(
+        []() -> QList<PortInfo> { throw EComPort(platform::comport::listFailed); });
+    QVERIFY_THROWS_EXCEPTION(EComPort, platform::listSerialPortInfo());
+}
+
+void TestSerialLine::nameOnlySourceFeedsTheSameList() {
+    const auto oldInfo = platform::setPortInfoSource({});
+    const auto restore = qScopeGuard([&] { platform::setPortInfoSource(oldInfo); });
+    const auto none = platform::setPortNameSource([] { return QStringList{"ttyUSB1", "COM2"}; });
+    QVERIFY(!none); // the system's list was in force
+    QCOMPARE(platform::listSerialPortInfo().value(1).name, QString("ttyUSB1"));
+    QCOMPARE(platform::listSerialPortInfo().value(1).description, QString());
+
+    // Handing back what it returned restores the previous source.
+    const auto names = platform::setPortNameSource({});
+    QVERIFY(names);
+    QCOMPARE(names(), (QStringList{"ttyUSB1", "COM2"}));
+    platform::setPortInfoSource([] { return QList<PortInfo>{usbPort("ttyUSB0")}; });
+    const auto wrapped = platform::setPortNameSource(none);
+    QCOMPARE(wrapped(), QStringList{"ttyUSB0"});
+}
+
+void TestSerialLine::stableNameFound_data() {
+    QTest::addColumn<QString>("linkTo");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("link to the port itself") << "port" << true;
+    QTest::newRow("link to another device only") << "other" << false;
+    QTest::newRow("no links at all") << "" << false;
+}
+
+void TestSerialLine::stableNameFound() {
+    QFETCH(QString, linkTo);
+    QFETCH(bool, found);
+    Pty port, other;
+    QTemporaryDir byId, elsewhere;
+    const QString link = byId.filePath("usb-Maker_Adapter_0001-if00-port0");
+    if (!linkTo.isEmpty())
+        QVERIFY(QFile::link(linkTo == "port" ? port.path : other.path, link));
+    const QString expected = found ? link : QString();
+    QCOMPARE(platform::stableNameOf(port.path, byId.path()), expected);
+    // The device named through a link of its own elsewhere is the same device.
+    QVERIFY(QFile::link(port.path, elsewhere.filePath("alias")));
+    QCOMPARE(platform::stableNameOf(elsewhere.filePath("alias"), byId.path()), expected);
+    QCOMPARE(platform::stableNameOf(elsewhere.filePath("gone"), byId.path()), QString());
+    QCOMPARE(platform::stableNameOf(port.path, byId.filePath("no-such-dir")), QString());
+}
+
+void TestSerialLine::opensThroughAStableName() {
+    Pty pty;
+    QTemporaryDir dir;
+    const QString link = dir.filePath("usb-Maker_Adapter_0001-if00-port0");
+    QVERIFY(QFile::link(pty.path, link));
+    TBComPort port;
+    port.SetPort(link);
+    QVERIFY(port.Open());
+    const quint8 b[] = {0x00, 0x01};
+    QCOMPARE(port.Write(b, 2), 2);
+    QTRY_COMPARE(pty.received(), QByteArray("\x00\x01", 2));
+}
+
+void TestSerialLine::lossReportedOnce_data() {
+    QTest::addColumn<int>("sentByFarEnd");
+    QTest::addColumn<bool>("writeAfterLoss");
+    QTest::newRow("far end hangs up while the port is idle") << 0 << false;
+    // More than the read buffer holds: what arrives must not stop the watch on the line.
+    QTest::newRow("far end sent a lot, then hangs up") << 3 * int(TBComPort::kBufSize) << false;
+    QTest::newRow("far end hangs up, then a write fails") << 0 << true;
+}
+
+void TestSerialLine::lossReportedOnce() {
+    QFETCH(int, sentByFarEnd);
+    QFETCH(bool, writeAfterLoss);
+    Pty pty;
+    TBComPort port;
+    int reports = 0;
+    port.SetOnLost([&] {
+        ++reports;
+        QVERIFY(!port.Connected());
+    });
+    port.SetPort(pty.path);
+    QVERIFY(port.Open());
+    if (sentByFarEnd > 0) {
+        const QByteArray junk(sentByFarEnd, 'x');
+        for (qsizetype done = 0; done < junk.size();) {
+            const ssize_t n = ::write(pty.master, junk.constData() + done,
+                                      static_cast<size_t>(junk.size() - done));
+            QVERIFY(n > 0);
+            done += n;
+            QTest::qWait(5); // let the port take it off the line
+        }
+        QTest::qWait(50);
+    }
+    QCOMPARE(reports, 0);
+    QVERIFY(!port.Lost());
+
+    pty.hangUp();
+    if (writeAfterLoss) {
+        const quint8 b = 0;
+        QVERIFY_THROWS_EXCEPTION(EComPort, port.Write(&b, 1));
+    }
+    QTRY_COMPARE(reports, 1);
+    QVERIFY(port.Lost());
+    // Follow-on failures are the same loss.
+    const quint8 b = 0;
+    QVERIFY_THROWS_EXCEPTION(EComPort, port.Write(&b, 1));
+    QTest::qWait(150);
+    QCOMPARE(reports, 1);
+    QVERIFY(!port.Connected());
+}
+
+void TestSerialLine::nextLineStartsClean() {
+    Pty first, second;
+    TBComPort port;
+    int reports = 0;
+    port.SetOnLost([&] { ++reports; });
+    port.SetPort(first.path);
+    QVERIFY(port.Open());
+    first.hangUp();
+    QTRY_COMPARE(reports, 1);
+    QVERIFY(!port.Connected());
+
+    port.SetPort(second.path);
+    QVERIFY(port.Open());
+    QVERIFY(!port.Lost());
+    const quint8 b = 0x42;
+    QCOMPARE(port.Write(&b, 1), 1);
+    QTRY_COMPARE(second.received(), QByteArray(1, 0x42));
+    QTest::qWait(100);
+    QCOMPARE(reports, 1);
+    second.hangUp();
+    QTRY_COMPARE(reports, 2);
+}
+
+QTEST_GUILESS_MAIN(TestSerialLine)
+#include "tst_serialline.moc"
