@@ -154,6 +154,8 @@ int main(int argc, char* argv[]) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qputenv("QT_FONT_DPI", "96");
     QApplication app(argc, argv);
+    // Ties the window to its menu entry and icon where the window system asks (Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.ddsgen.Tabulor"));
     tabulor::TForm1 form;
     form.show();
     if (!parser.positionalArguments().isEmpty())

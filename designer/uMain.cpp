@@ -6,14 +6,15 @@
 #include "designer/Presets.h"
 #include "designer/TableCommands.h"
 #include "designer/ZelkLib.h"
+#include "platform/Fonts.h"
 
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QGraphicsLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPlainTextEdit>
@@ -28,17 +29,6 @@ namespace {
 
 constexpr QSize kClientSize(929, 380);
 constexpr QSize kRasterSize(256, 256);
-
-// The layout's fonts are given by pixel height (-12, -17), so they keep their size on any screen.
-QFont layoutFont(int pixelHeight) {
-    // Asking the font database walks every installed family; once per run is enough.
-    static const bool segoe = QFontDatabase::families().contains(QStringLiteral("Segoe UI"));
-    QFont f = QApplication::font();
-    if (segoe)
-        f.setFamily(QStringLiteral("Segoe UI"));
-    f.setPixelSize(pixelHeight);
-    return f;
-}
 
 // A control of the layout: its name, then its place.
 template <typename W> W* place(W* w, const char* name, int left, int top, int width, int height) {
@@ -71,8 +61,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientSize);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/org.ddsgen.Tabulor.svg")));
     // Double-buffered as it stands: Qt paints every widget through the window's backing store.
-    setFont(layoutFont(12));
+    setFont(platform::layoutFont(QStringLiteral("Segoe UI"), 12));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, platform::toQColor(platform::clBtnFace, pal));
     setPalette(pal);
@@ -116,12 +107,18 @@ void TForm1::createControls() {
     auto* axisY = new QValueAxis(chart);
     // Fixed, so the curve's height on screen is its value, whatever the table holds.
     axisY->setRange(0, kRasterSize.height());
+    // The chart shows no text. Its hidden texts take the window's font, so that they load no
+    // font face of their own at start.
+    chart->setTitleFont(font());
+    chart->legend()->setFont(font());
     for (QValueAxis* axis : {fAxisX, axisY}) {
         axis->setLabelsVisible(false);
         axis->setGridLineVisible(false);
         axis->setMinorGridLineVisible(false);
         axis->setLineVisible(false);
         axis->setVisible(false);
+        axis->setLabelsFont(font());
+        axis->setTitleFont(font());
     }
     chart->addAxis(fAxisX, Qt::AlignBottom);
     chart->addAxis(axisY, Qt::AlignLeft);
@@ -163,7 +160,7 @@ void TForm1::createControls() {
     }
 
     Button7 = place(new QPushButton(makerWebAddress(), this), "Button7", 530, 348, 390, 27);
-    Button7->setFont(layoutFont(17));
+    Button7->setFont(platform::layoutFont(QStringLiteral("Segoe UI"), 17));
     connect(Button7, &QPushButton::clicked, this, [this] { Button7Click(Button7); });
 }
 

@@ -14,6 +14,8 @@ int main(int argc, char* argv[]) {
         return kestrune::runCommandLine(QCoreApplication::arguments());
     }
     QApplication app(argc, argv);
+    // Ties the window to its menu entry and icon where the window system asks (Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.ddsgen.Kestrune"));
     kestrune::TForm1 form;
     form.show();
     return QApplication::exec();

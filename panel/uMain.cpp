@@ -3,10 +3,11 @@
 #include "knob/uZelkKnob.h"
 #include "panel/Frame.h"
 #include "platform/ErrorBox.h"
+#include "platform/Fonts.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
@@ -31,18 +32,6 @@ bool haveSettings() {
     return !QCoreApplication::organizationName().isEmpty();
 }
 
-QFont layoutFont(int pixelSize, bool bold) {
-    // Tahoma where it is installed; the system's font at the same size elsewhere. Each look-up
-    // goes through the font configuration's substitutions, so it is made once per run.
-    static const bool tahoma = QFontDatabase::families().contains(QStringLiteral("Tahoma"));
-    QFont f = QGuiApplication::font();
-    if (tahoma)
-        f.setFamily(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
 // The captions were sized for Tahoma; a wider stand-in is narrowed until the caption fits.
 void fitCaption(QPushButton* b) {
     QStyleOptionButton opt;
@@ -63,7 +52,7 @@ void fitCaption(QPushButton* b) {
 QPushButton* makeButton(const QString& caption, const QRect& r, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setGeometry(r);
-    b->setFont(layoutFont(13, true));
+    b->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13, true));
     fitCaption(b);
     return b;
 }
@@ -99,7 +88,8 @@ TForm1::TForm1(QWidget* parent)
           [this] { return frameData(FStart, rgWave->ItemIndex(), Freq); }),
       m_startPorts(platform::listSerialPortInfoAsync()) {
     setWindowTitle(QStringLiteral("DDS AVR GEN by Orvane Electronics"));
-    setFont(layoutFont(13, false));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/org.ddsgen.Kestrune.svg")));
+    setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13));
     setFixedSize(357, 342);
 
     btnConnect = named(makeButton(QStringLiteral("Connect"), {8, 8, 121, 25}, this), "btnConnect");
@@ -113,7 +103,7 @@ TForm1::TForm1(QWidget* parent)
 
     seFreq = named(new SpinEdit(this), "seFreq");
     seFreq->setGeometry(8, 37, 121, 40);
-    seFreq->setFont(layoutFont(24, false));
+    seFreq->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 24));
     seFreq->setRange(static_cast<int>(kMinFreq), static_cast<int>(kMaxFreq));
     seFreq->setSingleStep(1);
     seFreq->SetValue(100);
@@ -126,7 +116,7 @@ TForm1::TForm1(QWidget* parent)
     btnStop->setEnabled(false);
 
     rgWave = named(new RadioGroup(QStringLiteral("WAVE FORM "), waveItems(), 3, this), "rgWave");
-    rgWave->setFont(layoutFont(13, true));
+    rgWave->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13, true));
     rgWave->setGeometry(6, 83, 346, 126);
     rgWave->SetItemIndex(0);
     rgWave->setEnabled(false);

@@ -142,6 +142,15 @@ for prog in ("tabulor", "kestrune"):
         rows.append((f"{prog.capitalize()}: peak memory (× bare window with one label, context)",
                      "—", f"{m / label_m:.2f}×", f"{label_m / 1024:.1f} MiB", "—"))
 
+# Each program again without its layout's fonts (Tahoma, Segoe UI, their stand-in Carlito), in
+# the system's font: what finding and loading them costs at start.
+for prog, fonts in (("tabulor", "Carlito"), ("kestrune", "Wine's Tahoma")):
+    t = ms(f"startup/{prog}/iterations:15/manual_time")
+    t0 = ms(f"startup/{prog}_without_layout_fonts/iterations:15/manual_time")
+    if t and t0:
+        rows.append((f"{prog.capitalize()}: start-up with {fonts} (× without the layout's fonts)",
+                     "—", f"{t / t0:.2f}× ({t:.0f} ms)", f"{t0:.0f} ms", "—"))
+
 print(f"Machine: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
       f"load {', '.join(f'{x:.2f}' for x in context.get('load_avg', []))}; "
       f"medians of the repetitions (pauses: over every click of every repetition); offscreen "

@@ -54,7 +54,8 @@ knob enabled
 xdotool mousemove --window "$wid" 95 235 click 1
 sleep 0.5
 knob focused
-xdotool mousemove --window "$wid" 30 155 click 1
+# SAW, in the middle of its row: a radio button answers only over its mark and caption.
+xdotool mousemove --window "$wid" 30 164 click 1
 sleep 0.5
 xdotool mousemove --window "$wid" 248 58 click 1
 sleep 0.6

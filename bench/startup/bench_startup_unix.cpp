@@ -5,7 +5,9 @@
 //
 // Each is measured twice: on the offscreen platform, and on a real X server (the DISPLAY the
 // benchmark runs under, Xvfb in ./run bench), where the first paint comes once the window is
-// mapped and exposed.
+// mapped and exposed. Each program runs once more offscreen without its layout's fonts (no data
+// folder holds Wine's Tahoma, and tools/no-layout-fonts.conf rejects Tahoma, Segoe UI and
+// Carlito), as on a machine without them: its start-up with and without them, in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,13 +26,23 @@ namespace {
 
 std::string g_dir; // where the probes are
 
-// This process's environment with the probe's platform in place of ours.
-std::vector<std::string> probeEnvironment(const char* platform) {
+// This process's environment with the probe's platform in place of ours; without the layout's
+// fonts when `noLayoutFonts` is set.
+std::vector<std::string> probeEnvironment(const char* platform, bool noLayoutFonts) {
+    std::vector<std::string> replaced{"QT_QPA_PLATFORM="};
+    if (noLayoutFonts)
+        replaced.insert(replaced.end(), {"XDG_DATA_HOME=", "XDG_DATA_DIRS=", "FONTCONFIG_FILE="});
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
+        if (std::none_of(replaced.begin(), replaced.end(),
+                         [e](const std::string& r) { return std::string(*e).rfind(r, 0) == 0; }))
             env.emplace_back(*e);
     env.push_back(std::string("QT_QPA_PLATFORM=") + platform);
+    if (noLayoutFonts) {
+        env.emplace_back("XDG_DATA_HOME=/nonexistent");
+        env.emplace_back("XDG_DATA_DIRS=/nonexistent");
+        env.emplace_back("FONTCONFIG_FILE=" DDSGEN_NO_LAYOUT_FONTS);
+    }
     return env;
 }
 
@@ -38,7 +50,8 @@ std::vector<std::string> probeEnvironment(const char* platform) {
 struct Environment {
     std::vector<std::string> strings;
     std::vector<char*> pointers;
-    explicit Environment(const char* platform) : strings(probeEnvironment(platform)) {
+    explicit Environment(const char* platform, bool noLayoutFonts = false)
+        : strings(probeEnvironment(platform, noLayoutFonts)) {
         for (std::string& e : strings)
             pointers.push_back(e.data());
         pointers.push_back(nullptr);
@@ -87,10 +100,11 @@ bool haveX(benchmark::State& state, const char* platform) {
     return true;
 }
 
-void startup(benchmark::State& state, const char* which, const char* platform) {
+void startup(benchmark::State& state, const char* which, const char* platform,
+             bool noLayoutFonts = false) {
     if (!haveX(state, platform))
         return;
-    const Environment env(platform);
+    const Environment env(platform, noLayoutFonts);
     long peakKb = 0;
     for (auto _ : state) {
         const double t = launch(which, env, peakKb);
@@ -155,6 +169,14 @@ STARTUP(bare, "bare", "offscreen");
 STARTUP(label, "label", "offscreen");
 STARTUP(tabulor, "tabulor", "offscreen");
 STARTUP(kestrune, "kestrune", "offscreen");
+BENCHMARK_CAPTURE(startup, tabulor_without_layout_fonts, "tabulor", "offscreen", true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
+BENCHMARK_CAPTURE(startup, kestrune_without_layout_fonts, "kestrune", "offscreen", true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 BENCHMARK_CAPTURE(startupSideBySide, x11, "xcb")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

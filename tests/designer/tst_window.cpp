@@ -5,6 +5,7 @@
 #include "tests/designer/MemoValues.h"
 #include "tests/designer/PresetButtons.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <QTextBlock>
 #include <functional>
 
 using platform::Canvas;
@@ -190,14 +192,10 @@ private slots:
         QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(form.windowFlags() & Qt::WindowSystemMenuHint);
+        QVERIFY(!form.windowIcon().pixmap(48).isNull());
 
-        const bool segoe = QFontDatabase::families().contains(QStringLiteral("Segoe UI"));
-        for (const QFont& f : {form.font(), form.Memo1->font(), form.Button7->font()}) {
-            if (segoe)
-                QCOMPARE(f.family(), QStringLiteral("Segoe UI"));
-            else
-                QCOMPARE(f.family(), QApplication::font().family());
-        }
+        for (const QFont& f : {form.Memo1->font(), form.Button7->font()})
+            QCOMPARE(f.family(), form.font().family());
         QCOMPARE(form.font().pixelSize(), 12);
         QCOMPARE(form.Button7->font().pixelSize(), 17);
 
@@ -213,6 +211,42 @@ private slots:
         QVERIFY(form.Memo1->toPlainText().isEmpty());
         QCOMPARE(form.Series1->count(), 0);
         QCOMPARE(form.Series1->pen().width(), 2);
+    }
+
+    // In the layout's font or its stand-in, the captions keep their layout widths, the read-out
+    // stays clear of lbY, and each line of the widest table (sixteen "255,") is one line of the
+    // memo.
+    void layoutFontKeepsWidthsAndLines() {
+        if (!QFontDatabase::hasFamily(QStringLiteral("Segoe UI")) &&
+            !QFontDatabase::hasFamily(QStringLiteral("Carlito")))
+            QSKIP("neither Segoe UI nor Carlito (Debian's fonts-crosextra-carlito) is installed");
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const std::pair<QLabel*, int> labels[] = {
+            {form.Label1, 184},
+            {form.Label2, 72},
+            {form.Label3, 278},
+            {form.Label4, 129},
+        };
+        for (const auto& [label, width] : labels)
+            QCOMPARE(label->width(), width);
+        hover(form.Image1, QPoint(255, 0));
+        QCOMPARE(form.lbX->text(), QStringLiteral("X= 255"));
+        QVERIFY(form.lbX->geometry().right() < form.lbY->x());
+
+        // The top row in the pen's colour: every column reads 255.
+        Canvas& c = form.Image1->canvas();
+        c.setBrushColor(clYellow);
+        c.fillRect(QRect(0, 0, 256, 1));
+        form.process();
+        const QTextDocument* doc = form.Memo1->document();
+        QCOMPARE(doc->blockCount(), 16);
+        QCOMPARE(doc->firstBlock().text(), QStringLiteral("255,").repeated(16));
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            doc->documentLayout()->blockBoundingRect(b); // lays the block out
+            QVERIFY2(b.layout()->lineCount() == 1, qPrintable(b.text()));
+        }
     }
 
     // Which buttons are held decides the pen: left draws, left wins over right, a click without

@@ -1,8 +1,11 @@
 #include "tests/panel/PanelFixture.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 using kestrune::TForm1;
 using platform::comport::busy;
@@ -16,6 +19,7 @@ private slots:
     void startLayout_data();
     void startLayout();
     void startState();
+    void captionsKeepFullWidthInTahoma();
     void radioGroupsFillColumns();
     void portListFailureStillStarts();
     void portBoxRefreshKeepsTypedText();
@@ -87,6 +91,24 @@ void TestPanel::startLayout() {
     QCOMPARE(text, caption);
 }
 
+// The captions were sized for Tahoma: in it none is narrowed to fit.
+void TestPanel::captionsKeepFullWidthInTahoma() {
+    if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma")) &&
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                               QStringLiteral("wine/fonts/tahoma.ttf"))
+            .isEmpty())
+        QSKIP("Tahoma is not installed (Debian's fonts-wine carries it)");
+    TForm1 form;
+    const QList<QPushButton*> buttons = form.findChildren<QPushButton*>();
+    QCOMPARE(buttons.size(), 5);
+    for (const QPushButton* b : buttons) {
+        QCOMPARE(QFontInfo(b->font()).family(), QStringLiteral("Tahoma"));
+        QVERIFY2(b->font().stretch() == QFont::AnyStretch ||
+                     b->font().stretch() == QFont::Unstretched,
+                 qPrintable(b->text()));
+    }
+}
+
 void TestPanel::startState() {
     TForm1 form;
     QCOMPARE(form.windowTitle(), QString("DDS AVR GEN by Orvane Electronics"));
@@ -96,6 +118,7 @@ void TestPanel::startState() {
     QVERIFY(flags & Qt::WindowStaysOnTopHint);
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!form.windowIcon().pixmap(48).isNull());
     QCOMPARE(form.font().pixelSize(), 13);
     const QPoint offCentre = form.geometry().center() - form.screen()->geometry().center();
     QVERIFY2(offCentre.manhattanLength() <= 1, qPrintable(QString::number(offCentre.x())));

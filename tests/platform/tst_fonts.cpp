@@ -1,0 +1,55 @@
+#include "platform/Fonts.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTest>
+
+// The family that serves for each of the layout's fonts, decided from what this system has. CTest
+// runs this twice: as the system is, and with the data folders (where Debian keeps Wine's Tahoma)
+// pointing nowhere and the font configuration without Tahoma, Segoe UI and Carlito, as on a
+// machine without them.
+class TestFonts : public QObject {
+    Q_OBJECT
+private slots:
+    void servingFamily_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("serving");
+        // Decided before any font is asked for, so nothing registered yet sways the answer.
+        const QString fallback = QGuiApplication::font().family();
+        const QStringList families = QFontDatabase::families();
+        const bool tahoma = families.contains(QStringLiteral("Tahoma")) ||
+                            !QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                    QStringLiteral("wine/fonts/tahoma.ttf"))
+                                 .isEmpty();
+        QTest::newRow("Tahoma: installed, or the file under the data folders, else the fallback")
+            << "Tahoma" << (tahoma ? QStringLiteral("Tahoma") : fallback);
+        QString segoe = fallback;
+        if (families.contains(QStringLiteral("Segoe UI")))
+            segoe = QStringLiteral("Segoe UI");
+        else if (families.contains(QStringLiteral("Carlito")))
+            segoe = QStringLiteral("Carlito");
+        QTest::newRow("Segoe UI: installed, else Carlito, else the fallback")
+            << "Segoe UI" << segoe;
+        QTest::newRow("a family the layouts do not name: the fallback")
+            << "No Such Family" << fallback;
+    }
+
+    void servingFamily() {
+        QFETCH(QString, family);
+        QFETCH(QString, serving);
+        QCOMPARE(platform::layoutFamily(family), serving);
+        const QFont f = platform::layoutFont(family, 13, true);
+        QCOMPARE(f.family(), serving);
+        QCOMPARE(f.pixelSize(), 13);
+        QVERIFY(f.bold());
+        QVERIFY(!platform::layoutFont(family, 24).bold());
+        // What is drawn is that family, not a substitute the font matching picked.
+        if (serving != QGuiApplication::font().family())
+            QCOMPARE(QFontInfo(f).family(), serving);
+    }
+};
+
+QTEST_MAIN(TestFonts)
+#include "tst_fonts.moc"
