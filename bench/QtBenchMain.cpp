@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmarks' main: an offscreen QApplication (unless a platform is asked for) around Google
 // Benchmark's own start-up, so widget benchmarks need no display.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ours rather than QPainter: it keeps GDI's meanings (ellipse, arc by rays) and never antialiases.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/PseudoTerminal.h"
 
 // The kernel's own termios2, which carries a rate that is not one of the standard ones (14400);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every benchmark in a Release build folder and prints one table: each figure, its goal,
 # what this run measured and, where there is one, the baseline measured beside it.
 #   tools/bench-table.sh BUILD_DIR [--quick]

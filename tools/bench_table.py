@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Turns the benchmarks' JSON output into the figures table (Markdown) with goals and verdicts."""
 import json
 import pathlib

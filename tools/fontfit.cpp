@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures fonts against the two windows' layouts: the widths the designer's labels ask for
 // against their layout widths, its memo's widest line (sixteen "255,") against the memo's room, and
 // the captions of both windows' buttons against theirs. Each font file given is registered and each

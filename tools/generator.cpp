@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual generator: a pseudo-terminal that stands in for the DDS generator's serial line and
 // prints, in words, every command frame the panel writes to it.
 #include "tools/VirtualLine.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Remakes the README's screenshots under Xvfb: Tabulor with a preset and a stroke drawn over it,
 # Kestrune connected to the virtual generator and running, and its knob disabled, enabled and
 # focused. Needs xvfb, xdotool and imagemagick.

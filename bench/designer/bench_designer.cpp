@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The column scan next to one plain read of every pixel of the same raster, and a mouse release
 // with Auto Process ticked until the chart and the memo hold the new table.
 #include "designer/Controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Table files beside the window's own `process` in the same run: reading each format and painting
 // what it holds onto the raster (the part of an open before `process`), writing each format
 // through its temporary file (the part of a save after `process`), and the memory one undo step

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One pointer move during a drag on the panel's 121 x 121 knob: pointer angle -> position ->
 // OnChange -> indicator erased and redrawn on the canvas. The baseline is the same move event
 // delivered to a plain widget, so the ratio is the knob's own work per move.

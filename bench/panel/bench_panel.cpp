@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command frame's timing on a real pseudo-terminal, read by the virtual generator's line:
 // click -> lead byte, the pause (at the program's own write calls, and as the far end sees it),
 // and the spread of the six data bytes. Baselines in the same run:

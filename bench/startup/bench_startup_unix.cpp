@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up to first paint and peak resident memory of each program's window against a bare Qt
 // Widgets window, each in a fresh process, all in the same run. A bare window that shows a line of
 // text stands beside it: the first text a process draws loads the font configuration, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts one window the way its program does and reports, on stdout, the moment it was first
 // painted. The benchmark that spawns it times spawn → report and reads the peak memory at exit.
 // Built once per window, each linking only what its window needs, so that the bare window does not

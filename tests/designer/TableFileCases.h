@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Damaged table files, each with the message its reader gives, shared by the file tests and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program run as a process: --export with a preset or an input file, its exit codes and what
 // it prints, with no display at all.
 #include "designer/TableFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Table files without a window: every format's round trip, damaged files and their messages,
 // safe writes, the undo history, and a generated header built by the AVR compiler.
 #include "designer/Extraction.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's file and history commands driven as a user drives them: shortcuts, dialogs, the
 // memo's menu, dropped files, undo and redo, the caption and the question on closing.
 #include "designer/Controls.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/Controls.h"
 #include "designer/Presets.h"
 #include "designer/ZelkLib.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the .deb from the build folder into a scratch folder, unpacks it into a scratch root with
 # dpkg -x, and checks it from the menu entries' side: each program and icon a .desktop file names
 # is there, each entry has its metainfo, and the package asks for the libraries dpkg-shlibdeps

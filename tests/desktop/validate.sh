@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build folder into a scratch prefix and runs the desktop's own validators on what was
 # installed: desktop-file-validate on the menu entries, appstreamcli on the metainfo.
 #   validate.sh BUILD_DIR SCRATCH_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual generator's frame decoder on arbitrary byte streams with arbitrary timing: each
 // input is a series of (byte, milliseconds since the previous byte) pairs. Whatever arrives, the
 // decoder must not crash, and a frame it calls well-formed must really be one.

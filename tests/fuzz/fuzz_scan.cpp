@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The column scan on arbitrary rasters: any size up to 64 x 64, pen, background and third colours
 // in any mix. Each run is checked for what the scan must leave behind (one value per two-colour
 // column, the topmost pen pixel's value, everything below it repainted, blank columns giving 0,

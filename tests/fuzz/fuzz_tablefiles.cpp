@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table readers on arbitrary bytes: the first byte picks the format. A reader either reports
 // what is wrong or gives a table or a drawing; whatever it gives, written back in the same format
 // and read again, is the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The panel's test fixture, shared by the panel's test programs: a window with a virtual generator

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame writer the window and the command line share, driven without a window: the pause is
 // the test's to end.
 #include "panel/FrameWriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frequency field and the frame agree: whatever text reaches the field, once a control that
 // sends is clicked the field shows the frequency that Freq holds and the frame on the line carries.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line, run as a process with no display, against a pseudo-terminal whose
 // far end the virtual generator reads.
 #include "platform/SerialPort.h"

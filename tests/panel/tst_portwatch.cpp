@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel in daily use: a line that goes away, ports that come and go, the port of the last
 // Connect chosen at the next start, and the knob's wheel.
 #include "tests/panel/PanelFixture.h"

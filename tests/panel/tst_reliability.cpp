@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the panel does with hostile input: odd port names, faults on the line, odd frequency texts.
 
 #include "tests/panel/PanelFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run of random user actions against the virtual generator.
 
 #include "tests/panel/PanelFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial line's presence: the port list with what the system knows of each port, the stable
 // by-id names, and a line that goes away under an open port.
 #include "platform/SerialPort.h"
