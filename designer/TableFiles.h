@@ -4,6 +4,7 @@
 #include "designer/Extraction.h"
 #include "designer/Presets.h"
 #include "designer/RasterBits.h"
+#include "designer/WaveTable.h"
 #include "platform/Canvas.h"
 
 #include <QByteArray>
@@ -16,8 +17,6 @@
 
 namespace tabulor {
 
-// A waveform table: the value of each of the 256 columns, 0 to 255.
-using WaveTable = std::array<std::uint8_t, 256>;
 
 // What a file brings in: a table, which is painted the way a preset is, or a drawing, which
 // replaces the raster as it is.
