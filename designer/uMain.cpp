@@ -28,6 +28,8 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QValueAxis>
 
 namespace tabulor {
@@ -52,6 +54,33 @@ template <typename L>
 L* placeLabel(L* l, const char* name, int left, int top, int width, int height) {
     const QSize text = l->sizeHint();
     return place(l, name, left, top, qMax(width, text.width()), qMax(height, text.height()));
+}
+
+// The height of one line as the memo lays it out: the font's line spacing, leading included, as
+// its layout rounds it.
+qreal memoLineHeight(const QFont& font) {
+    QTextLayout layout(QStringLiteral("0,"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    layout.endLayout();
+    return line.height();
+}
+
+// The layout's box holds `lines` lines of the layout's font (16 px apart) within its margins. A
+// stand-in font with a wider line gap would cut the last one in half and leave the box something
+// to scroll, so the stand-in is made as much smaller as it takes for all of them to fit.
+void fitAllLines(QPlainTextEdit* memo, int lines) {
+    memo->ensurePolished();
+    const qreal margin = memo->document()->documentMargin();
+    // The last line also has the bottom margin below it, and a pixel to spare.
+    const qreal room = memo->contentsRect().height() - 2 * margin - 1;
+    QFont font = memo->font();
+    const int pixels = font.pixelSize();
+    while (font.pixelSize() > 6 && lines * memoLineHeight(font) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    if (font.pixelSize() != pixels)
+        memo->setFont(font);
 }
 
 // A new caption resizes its label, as a longer read-out must stay readable.
@@ -196,6 +225,7 @@ void TForm1::createControls() {
     Memo1 = place(new OutputMemo(this), "Memo1", 528, 30, 398, 287);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->viewport()->setCursor(Qt::PointingHandCursor);
+    fitAllLines(Memo1, RasterBits::kSide / kEntriesPerLine);
     connect(Memo1, &OutputMemo::doubleClicked, this,
             [this] { platform::guarded(this, [this] { Memo1DblClick(Memo1); }); });
     Memo1->viewport()->installEventFilter(this);
