@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
+#include <functional>
 
 namespace tabulor {
 
