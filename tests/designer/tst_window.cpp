@@ -548,6 +548,8 @@ private slots:
                 QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(form.Image1, {250, 240}));
             } else {
                 QPushButton* b = action == u"preset" ? presetButton(form, "SAW") : form.btnClear;
+                // As on platforms where a click gives a button no focus (macOS).
+                b->setFocusPolicy(Qt::TabFocus);
                 QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(b, b->rect().center()));
             }
             QVERIFY(!form.Memo1->hasFocus());
