@@ -11,6 +11,12 @@ TableDocument::TableDocument(platform::Canvas& raster, platform::TColor pen, pla
             [this] { emit modifiedChanged(isModified()); });
 }
 
+TableDocument::~TableDocument() {
+    // The stack announces its clearing as it goes; by then the window that listens may be half
+    // destroyed, and the raster gone.
+    m_undo.blockSignals(true);
+}
+
 void TableDocument::process() {
     m_entries = scanColumns(m_raster, m_pen, m_brush);
     emit rasterChanged();

@@ -46,6 +46,7 @@ public:
     // The raster belongs to the view that shows it and outlives the document.
     TableDocument(platform::Canvas& raster, platform::TColor pen, platform::TColor brush,
                   QObject* parent = nullptr);
+    ~TableDocument() override;
 
     platform::Canvas& raster() { return m_raster; }
     const platform::Canvas& raster() const { return m_raster; }
