@@ -121,7 +121,8 @@ inline void addDamagedFiles() {
     QTest::newRow("raw: 255 bytes")
         << "wave.bin" << QByteArray(255, 'x') << "wave.bin: 255 bytes, 256 needed";
     QTest::newRow("raw: 257 bytes")
-        << "wave.bin" << QByteArray(257, 'x') << "wave.bin: 257 bytes, 256 needed";
+        << "wave.bin" << QByteArray(257, 'x')
+        << "wave.bin: 257 bytes, more than a raw bytes file can need (256 at most)";
 
     QTest::newRow("wav: no RIFF header")
         << "wave.wav" << QByteArray(300, '\0') << "wave.wav: not a WAV file (no RIFF WAVE header)";
