@@ -923,6 +923,12 @@ QString writeTableInPlace(const QString& path, const TableFileContent& opened,
     }
 }
 
+TableFileContent readTableAt(const TableFormat& format, const QByteArray& bytes, int tableIndex) {
+    if (!format.list)
+        fail(QStringLiteral("a %1 file holds one table").arg(format.name.toLower()));
+    return readSource(format, bytes, std::max(tableIndex, 0), QStringLiteral("no table"));
+}
+
 QString unusedFileName(const QString& path) {
     const QFileInfo info(path);
     const QString base = info.completeBaseName();

@@ -135,6 +135,10 @@ QString writeTableInPlace(const QString& path, const TableFileContent& opened,
 QByteArray rewriteTable(const TableFormat& format, const QByteArray& bytes, int tableIndex,
                         const WaveTable& table);
 
+// The table `tableIndex` of a source file's bytes, as readTableFile(path, tableIndex) reads it.
+// Throws FormatError.
+TableFileContent readTableAt(const TableFormat& format, const QByteArray& bytes, int tableIndex);
+
 // A name in the folder of `path` that nothing has yet (no file, folder or link), for Save As
 // after a lossy read: "wave.wav" gives "wave-2.wav", or "wave-3.wav" when that exists, and so on.
 QString unusedFileName(const QString& path);
