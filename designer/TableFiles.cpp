@@ -108,13 +108,25 @@ std::uint8_t parseValue(QByteArrayView token, int line, NumberSpelling spelling)
     return static_cast<std::uint8_t>(value);
 }
 
-// `value` spelled the way `token` was: the same prefix, the hex digits' letter case, and as many
-// digits at least where the old one had leading zeros.
-QByteArray respelled(QByteArrayView token, int value, NumberSpelling spelling) {
+// Whether hex digits are upper case: 1, lower case: 0, or no letters to tell: -1.
+int hexCase(QByteArrayView digits) {
+    for (char c : digits) {
+        if (c >= 'A' && c <= 'F')
+            return 1;
+        if (c >= 'a' && c <= 'f')
+            return 0;
+    }
+    return -1;
+}
+
+// `value` spelled the way `token` was: the same prefix, the hex digits' letter case (the table's
+// `tableCase` when the token's digits have no letters), and as many digits at least where the
+// old one had leading zeros.
+QByteArray respelled(QByteArrayView token, int value, NumberSpelling spelling, int tableCase) {
     const Spelled s = split(token, spelling);
     QByteArray digits = QByteArray::number(value, s.base);
     if (s.base == 16) {
-        bool upper = s.prefix == "0X";
+        bool upper = tableCase >= 0 ? tableCase == 1 : s.prefix == "0X";
         for (char c : s.digits) {
             if (c >= 'A' && c <= 'F')
                 upper = true;
@@ -874,6 +886,14 @@ QByteArray rewriteTable(const TableFormat& format, const QByteArray& bytes, int 
     // Checks the table as it stands: 256 numbers, each one a value.
     const WaveTable old = valuesOf(bytes, where, format.spelling);
     const std::vector<Token> tokens = tokensOf(bytes, where);
+    // The letter case of the table's first hex number that has letters.
+    int tableCase = -1;
+    for (size_t i = 0; i < tokens.size() && tableCase < 0; ++i) {
+        const QByteArrayView token =
+            QByteArrayView(bytes).sliced(tokens[i].begin, tokens[i].end - tokens[i].begin);
+        if (split(token, format.spelling).base == 16)
+            tableCase = hexCase(split(token, format.spelling).digits);
+    }
     QByteArray out;
     out.reserve(bytes.size() + 3 * kValues);
     qsizetype copied = 0;
@@ -883,7 +903,7 @@ QByteArray rewriteTable(const TableFormat& format, const QByteArray& bytes, int 
         const Token& tok = tokens[i];
         out.append(QByteArrayView(bytes).sliced(copied, tok.begin - copied));
         out.append(respelled(QByteArrayView(bytes).sliced(tok.begin, tok.end - tok.begin), table[i],
-                             format.spelling));
+                             format.spelling, tableCase));
         copied = tok.end;
     }
     out.append(QByteArrayView(bytes).sliced(copied));

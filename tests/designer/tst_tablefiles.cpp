@@ -86,7 +86,7 @@ QByteArray decimalLines(const WaveTable& t, const QByteArray& eol) {
 
 // A firmware's waveform header as people write them: a guard, defines, comments, a string with
 // braces, and five tables in three spellings, one of them with comments among its numbers.
-QByteArray firmwareHeader(const QByteArray& eol) {
+QByteArray firmwareHeader(const QByteArray& eol, const char* third = "SAW") {
     using tablecases::presetValues;
     QByteArray h = "/* waves.h: the generator's waveforms */" + eol + "#ifndef WAVES_H" + eol +
                    "#define WAVES_H" + eol + "#include <avr/pgmspace.h>" + eol +
@@ -97,7 +97,7 @@ QByteArray firmwareHeader(const QByteArray& eol) {
                    decimalLines(presetValues("TRIANGLE"), eol) + "};" + eol +
                    "/* the third: hex, eight a line, a note among the numbers */" + eol +
                    "const uint8_t saw[256] PROGMEM = {" + eol;
-    QByteArray saw = hexLines(presetValues("SAW"), "0x", true, 8, eol);
+    QByteArray saw = hexLines(presetValues(third), "0x", true, 8, eol);
     saw.insert(saw.indexOf(eol), " /* 0xFF..0xF8 { } */");
     h += saw + "};" + eol + "static const uint8_t PROGMEM sqr[] =" + eol + "{" + eol +
          hexLines(presetValues("SQR"), "0x", false, 16, eol, "\t") + "};" + eol +
@@ -569,7 +569,8 @@ private slots:
                        QStringLiteral("main.c"), QStringLiteral("-o"), QStringLiteral("a.elf")});
         QVERIFY(cc.waitForFinished(60000));
         QVERIFY2(cc.exitCode() == 0, cc.readAllStandardError().constData());
-        QCOMPARE(*tabulor::readTableFile(path, 2).content.table, tablecases::presetValues("ECG"));
+        // Spelled as the table was: upper-case hex of two digits, eight a line, its comment kept.
+        QCOMPARE(tablecases::readAll(path), firmwareHeader("\r\n", "ECG"));
     }
 
     void tableChoiceErrors() {
