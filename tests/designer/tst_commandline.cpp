@@ -2,6 +2,7 @@
 // The program run as a process: --export with a preset or an input file, its exit codes and what
 // it prints, with no display at all.
 #include "designer/TableFiles.h"
+#include "tests/designer/SpecialFiles.h"
 #include "tests/designer/TableFileCases.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 
 namespace {
 
@@ -19,14 +21,21 @@ struct Run {
 };
 
 // Runs the program where no window could be shown: no display and no platform named.
-Run runTabulor(const QStringList& args, const QString& dir) {
+// `limit`: a shell command run first, such as a ulimit.
+Run runTabulor(const QStringList& args, const QString& dir, const QString& limit = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(QString::fromLatin1(name));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir);
-    p.start(QStringLiteral(TABULOR_BIN), args);
+    if (limit.isEmpty())
+        p.start(QStringLiteral(TABULOR_BIN), args);
+    else
+        p.start(QStringLiteral("/bin/sh"),
+                QStringList{QStringLiteral("-c"), limit + QStringLiteral("; exec \"$0\" \"$@\""),
+                            QStringLiteral(TABULOR_BIN)} +
+                    args);
     if (!p.waitForFinished(30000))
         return {};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -101,6 +110,77 @@ private slots:
         QCOMPARE(r.out, QString());
         QCOMPARE(r.err, QStringLiteral("bad.txt: line 7: 312 is more than 255\n"));
         QCOMPARE(tablecases::readAll(dir.filePath(QStringLiteral("out.h"))), QByteArray("keep me"));
+    }
+
+    // Whatever the input or output is, --export ends at once with one message naming the file
+    // and exit 1, and leaves what is there alone.
+    void refusals_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("input a fifo") << QStringList{"--export", "o.txt", "in.txt"} << "fifo in.txt"
+                                      << "in.txt: a FIFO, not a regular file";
+        QTest::newRow("input a link to /dev/zero")
+            << QStringList{"--export", "o.txt", "in.bin"} << "zero in.bin"
+            << "in.bin: a character device, not a regular file";
+        QTest::newRow("input a folder") << QStringList{"--export", "o.txt", "in.h"} << "folder in.h"
+                                        << "in.h: a folder, not a regular file";
+        QTest::newRow("input a sparse 2 GB file")
+            << QStringList{"--export", "o.txt", "in.bin"} << "sparse in.bin"
+            << "in.bin: 2147483648 bytes, more than a raw bytes file can need (256 at most)";
+        QTest::newRow("input with terminal escapes")
+            << QStringList{"--export", "o.txt", "in.txt"} << "escapes in.txt"
+            << "in.txt: line 1: \"\\x1b]0;owned\\x07\\x1b[2J\" is not a number";
+        QTest::newRow("output a link to a fifo")
+            << QStringList{"--export", "o.bin", "--preset", "SIN"} << "fifo-link o.bin"
+            << "o.bin: a FIFO, not a regular file; nothing written";
+        QTest::newRow("output past the file size limit")
+            << QStringList{"--export", "o.txt", "--preset", "SIN"} << "limit o.txt"
+            << "o.txt: cannot be written: " + qt_error_string(EFBIG);
+    }
+    void refusals() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, make);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString kind = make.section(u' ', 0, 0);
+        const QString path = dir.filePath(make.section(u' ', 1));
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
+        bool made = true;
+        QString limit;
+        if (kind == QLatin1String("fifo"))
+            made = tests::makeFifo(path);
+        else if (kind == QLatin1String("zero"))
+            made = QFile::link(QStringLiteral("/dev/zero"), path);
+        else if (kind == QLatin1String("folder"))
+            made = QDir(dir.path()).mkdir(make.section(u' ', 1));
+        else if (kind == QLatin1String("sparse")) {
+            QFile f(path);
+            made = f.open(QIODevice::WriteOnly) && f.resize(qint64(2) << 30);
+        } else if (kind == QLatin1String("escapes"))
+            made = tablecases::writeAll(path, "\x1b]0;owned\x07\x1b[2J, 1\n");
+        else if (kind == QLatin1String("fifo-link"))
+            made = tests::makeFifo(fifo) && QFile::link(fifo, path);
+        else if (kind == QLatin1String("limit"))
+            limit = QStringLiteral("ulimit -f 0");
+        if (!made)
+            QSKIP("this system cannot make that file here");
+
+        Run r;
+        QVERIFY2(tests::finishesWithin(
+                     20, [&] { r = runTabulor(args, dir.path(), limit); },
+                     [&] {
+                         tests::releaseFifo(path);
+                         tests::releaseFifo(fifo);
+                     }),
+                 "tabulor blocked");
+        QCOMPARE(r.err, message + u'\n');
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        if (kind == QLatin1String("fifo-link"))
+            QCOMPARE(tests::kindOf(fifo), QStringLiteral("fifo"));
+        if (args[2] != QLatin1String("--preset"))
+            QVERIFY(!QFile::exists(dir.filePath(args[1])));
     }
 
     void unwritableOutputFails() {
