@@ -154,6 +154,8 @@ private slots:
             << "256*x" << false << Spots{{0, 0}, {1, 1}, {200, 200}, {255, 255}};
         QTest::newRow("clamped cuts both ends, 1.71875 rounds to 2")
             << "300*x - 10" << false << Spots{{0, 0}, {1, 0}, {10, 2}, {255, 255}};
+        QTest::newRow("clamped halves tie to even: 0.5, 1.5, 2.5, 3.5 give 0, 2, 2, 4")
+            << "floor(4*x) + 0.5" << false << Spots{{0, 0}, {64, 2}, {128, 2}, {255, 4}};
         QTest::newRow("clamped 127.5 ties to even 128")
             << "127.5" << false << Spots{{0, 128}, {255, 128}};
         QTest::newRow("normalised sine")

@@ -100,6 +100,7 @@ private slots:
         QFETCH(QString, tool);
         QFETCH(WaveTable, input);
         QFETCH(Spots, spots);
+        g_toolsSeen << tabulor::parseTool(tool).step->tool->name;
         const WaveTable out = applyTool(tool, input);
         for (const QPoint& s : spots)
             QVERIFY2(out[size_t(s.x())] == s.y(),
@@ -107,7 +108,6 @@ private slots:
                                     .arg(s.x())
                                     .arg(out[size_t(s.x())])
                                     .arg(s.y())));
-        g_toolsSeen << tabulor::parseTool(tool).step->tool->name;
     }
     // A tool added to the table without rows above fails here.
     void everyToolHasRows() {
