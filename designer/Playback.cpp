@@ -145,6 +145,8 @@ Produced produced(const DdsSetup& s) {
 }
 
 std::uint64_t outputPeriod(const DdsSetup& setup) {
+    if (!checkDds(setup).isEmpty())
+        return 0;
     return gridOf(setup, produced(setup).word).period;
 }
 

@@ -40,7 +40,7 @@ struct Produced {
 Produced produced(const DdsSetup& setup);
 
 // The number of samples after which the DAC's output repeats exactly: 2^bits / gcd(M, 2^bits),
-// a power of two.
+// a power of two; 0 for a setup checkDds refuses.
 std::uint64_t outputPeriod(const DdsSetup& setup);
 
 // The first `count` DAC samples, for the view.

@@ -154,7 +154,7 @@ for prog, fonts in (("tabulor", "Carlito"), ("kestrune", "Wine's Tahoma")):
 
 # The wave mathematics (bench_wavemath), beside `process` in the same run.
 wp = ms("BM_WaveProcessBaseline")
-for arg in range(5):
+for arg in range(6):
     b, t = runs.get(f"BM_Spectrum/{arg}"), ms(f"BM_Spectrum/{arg}")
     if b is None or t is None or not wp:
         continue

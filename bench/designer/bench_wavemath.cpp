@@ -11,10 +11,20 @@
 #include "designer/uMain.h"
 
 #include <benchmark/benchmark.h>
+#include <random>
+#include <string_view>
 
 namespace {
 
+// A preset by caption, or "noise": random values, whose spectrum has the most lines of all.
 tabulor::WaveTable preset(const char* caption) {
+    if (std::string_view(caption) == "noise") {
+        std::mt19937 rng(1);
+        tabulor::WaveTable t{};
+        for (auto& v : t)
+            v = std::uint8_t(rng() & 0xff);
+        return t;
+    }
     return tabulor::presetValues(*tabulor::findPreset(caption));
 }
 
@@ -41,6 +51,7 @@ const SpectrumCase kSpectrumCases[] = {
     {"ECG, 1 kHz", "ECG", 1000, 24, tabulor::SpectrumMethod::Auto},
     {"SQR, 123457 Hz", "SQR", 123457, 24, tabulor::SpectrumMethod::Auto},
     {"ECG, 123457 Hz", "ECG", 123457, 24, tabulor::SpectrumMethod::Auto},
+    {"random table, 1 kHz (the most lines)", "noise", 1000, 24, tabulor::SpectrumMethod::Auto},
     {"ECG, 16 bits, FFT of one 65536-sample period", "ECG", 12345 * 1.6e6 / 65536, 16,
      tabulor::SpectrumMethod::OnePeriodFft},
 };
