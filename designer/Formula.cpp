@@ -429,7 +429,10 @@ std::optional<double> Formula::at(double x, QString* failure) const {
 
 FormulaParse parseFormula(QStringView text) {
     FormulaParse r;
-    const std::u32string s = text.toString().toStdU32String();
+    // Two UTF-16 units at most per character: a longer text is refused before it is copied.
+    const std::u32string s = text.size() > 2 * qsizetype(kFormulaMaxLength)
+                                 ? std::u32string(size_t(kFormulaMaxLength) + 1, U' ')
+                                 : text.toString().toStdU32String();
     if (s.size() > size_t(kFormulaMaxLength)) {
         r.error = QStringLiteral("formula longer than %1 characters").arg(kFormulaMaxLength);
         return r;

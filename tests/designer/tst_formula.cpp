@@ -99,6 +99,8 @@ private slots:
             << QString(100, u'(') + u'x' + QString(100, u')') << "at 101: nested too deeply";
         QTest::newRow("too long") << QStringLiteral("x+").repeated(2048) + u'x'
                                   << "formula longer than 4096 characters";
+        QTest::newRow("far too long")
+            << QString(1 << 20, u'x') << "formula longer than 4096 characters";
     }
     void fault() {
         QFETCH(QString, formula);
