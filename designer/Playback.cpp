@@ -42,10 +42,10 @@ double droop(double freqOverRate) {
 // spur. Amplitudes stay linear until the reference is known.
 struct Collector {
     struct Line {
-        double amplitude;
-        std::uint64_t bin; // folded, 1..period/2
-        std::uint64_t harmonic;
-        bool alias;
+        double amplitude = 0;
+        std::uint64_t bin = 0; // folded, 1..period/2
+        std::uint64_t harmonic = 0;
+        bool alias = false;
         bool operator>(const Line& o) const { return amplitude > o.amplitude; }
     };
     double floorAmplitude = 0;
@@ -59,9 +59,12 @@ struct Collector {
         ++count;
         if (l.alias && (!worstSpur || l.amplitude > worstSpur->amplitude))
             worstSpur = l;
-        kept.push(l);
-        if (kept.size() > kMaxSpectralLines)
+        if (kept.size() == kMaxSpectralLines) {
+            if (!(l.amplitude > kept.top().amplitude))
+                return;
             kept.pop();
+        }
+        kept.push(l);
     }
 };
 
@@ -208,11 +211,13 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
             t[i] = table[i];
         fft(t);
         const double p = double(g.period);
+        // |T̂(h)| · |sin(πh/256)|, the part of |Y_k| that depends on h = k mod 256 only.
+        std::array<double, 256> weight{};
+        for (size_t h = 1; h < 256; ++h)
+            weight[h] = std::abs(t[h]) * std::abs(std::sin(std::numbers::pi * double(h) / 256));
         const auto lineAt = [&](std::uint64_t k) {
-            const double h = double(k % 256);
             const double absY =
-                std::abs(t[size_t(k % 256)]) * std::abs(std::sin(std::numbers::pi * h / 256) /
-                                                        std::sin(std::numbers::pi * double(k) / p));
+                weight[k % 256] / std::abs(std::sin(std::numbers::pi * double(k) / p));
             return lineOf(amplitude(absY, foldedBin(g, k), g.period), k);
         };
         // The strongest line is among k < 256: for a given h, a larger k only weakens it (by
@@ -223,9 +228,7 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
         // With sin(πk/P) >= 2k/P for k <= P/2, a line of harmonic k is at most
         // |T̂(h)| · |sin(πh/256)| / k: beyond that k the floor cannot be reached.
         for (std::uint64_t h = 1; h < 256 && c.floorAmplitude > 0; ++h) {
-            const double bound = std::abs(t[h]) *
-                                 std::abs(std::sin(std::numbers::pi * double(h) / 256)) /
-                                 c.floorAmplitude;
+            const double bound = weight[h] / c.floorAmplitude;
             const double last = std::min(bound, p / 2);
             for (double k = double(h); k <= last; k += 256)
                 c.add(lineAt(std::uint64_t(k)));

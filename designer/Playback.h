@@ -70,7 +70,7 @@ struct SpectralLine {
 // output has in 0..rate / 2), in dB relative to the strongest line (the reference; the fundamental
 // for any table whose fundamental dominates). Each line is named by the smallest harmonic number
 // k (in -period/2..period/2, as a magnitude) that lands on it.
-inline constexpr std::uint64_t kOnePeriodFftMax = 1u << 16;
+inline constexpr std::uint64_t kOnePeriodFftMax = 1u << 12;
 // At most this many of the strongest lines are kept.
 inline constexpr size_t kMaxSpectralLines = 2000;
 inline constexpr double kReportFloorDbc = -80;

@@ -52,8 +52,8 @@ const SpectrumCase kSpectrumCases[] = {
     {"SQR, 123457 Hz", "SQR", 123457, 24, tabulor::SpectrumMethod::Auto},
     {"ECG, 123457 Hz", "ECG", 123457, 24, tabulor::SpectrumMethod::Auto},
     {"random table, 1 kHz (the most lines)", "noise", 1000, 24, tabulor::SpectrumMethod::Auto},
-    {"ECG, 16 bits, FFT of one 65536-sample period", "ECG", 12345 * 1.6e6 / 65536, 16,
-     tabulor::SpectrumMethod::OnePeriodFft},
+    {"ECG, 16 bits, FFT of one 65536-sample period (the closed form's cross-check)", "ECG",
+     12345 * 1.6e6 / 65536, 16, tabulor::SpectrumMethod::OnePeriodFft},
 };
 
 void BM_Spectrum(benchmark::State& state) {

@@ -247,8 +247,8 @@ private slots:
         }
     }
 
-    // At 16 bits the period is 2^16 for an odd M, the longest the FFT takes: the closed form
-    // used beyond it must give the same lines.
+    // At 16 bits the period is 2^16 for an odd M, beyond what the FFT is used for: forced, it
+    // must give the same lines as the closed form.
     void closedFormMatchesFft() {
         const DdsSetup setup{12345 * 1.6e6 / 65536, 1.6e6, 16};
         const tabulor::Spectrum a =
