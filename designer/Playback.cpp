@@ -51,13 +51,13 @@ struct Collector {
     double floorAmplitude = 0;
     std::priority_queue<Line, std::vector<Line>, std::greater<Line>> kept; // weakest on top
     std::uint64_t count = 0;
-    std::optional<Line> worstSpur;
+    Line worstSpur; // the strongest alias so far; amplitude 0 while there is none
 
     void add(const Line& l) {
         if (!(l.amplitude > floorAmplitude))
             return;
         ++count;
-        if (l.alias && (!worstSpur || l.amplitude > worstSpur->amplitude))
+        if (l.alias && l.amplitude > worstSpur.amplitude)
             worstSpur = l;
         if (kept.size() == kMaxSpectralLines) {
             if (!(l.amplitude > kept.top().amplitude))
@@ -257,8 +257,8 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
     std::sort(r.lines.begin(), r.lines.end(),
               [](const SpectralLine& a, const SpectralLine& b) { return a.freq < b.freq; });
     r.reference = strongestHarmonic;
-    if (c.worstSpur)
-        r.worstSpur = toLine(*c.worstSpur);
+    if (c.worstSpur.amplitude > 0)
+        r.worstSpur = toLine(c.worstSpur);
     return r;
 }
 
