@@ -37,7 +37,59 @@ WaveTable applyTool(const QString& text, const WaveTable& table) {
     return p.step->apply(table);
 }
 
-QSet<QString> g_toolsSeen;
+struct ToolRow {
+    const char* name;
+    const char* tool;
+    WaveTable input;
+    Spots spots;
+};
+
+// Shared by the data function and the check that every tool has rows.
+const QList<ToolRow>& toolRows() {
+    static const QList<ToolRow> rows{
+        {"normalise stretches 64..127 onto 0..255, 255/63 rounds to 4", "normalise", kQuarterSteps,
+         Spots{{0, 0}, {4, 4}, {128, 130}, {255, 255}}},
+        {"normalise: the middle of three levels is 127.5, ties to even 128", "normalise",
+         kThreeLevels, Spots{{0, 0}, {1, 128}, {2, 255}}},
+        {"normalise leaves a flat table as it is", "normalise", kFlat100,
+         Spots{{0, 100}, {255, 100}}},
+        {"centre: mean 100 moves by 27.5, ties to even 28", "centre", kFlat100,
+         Spots{{0, 128}, {255, 128}}},
+        {"centre: mean 101 moves by 26.5, ties to even 26", "centre", kFlat101,
+         Spots{{0, 127}, {255, 127}}},
+        {"centre moves every column by -127 and clamps the hole at 0", "centre", kHighWithHole,
+         Spots{{0, 0}, {1, 128}, {255, 128}}},
+        {"centre leaves a ramp with mean 127.5 alone", "centre", kRamp, Spots{{0, 0}, {255, 255}}},
+        {"invert", "invert", kRamp, Spots{{0, 255}, {100, 155}, {255, 0}}},
+        {"reverse puts column 10 at 245", "reverse", kSpike, Spots{{245, 200}, {10, 0}}},
+        {"shift-left by default 1", "shift-left", kSpike, Spots{{9, 200}, {10, 0}}},
+        {"shift-left=3", "shift-left=3", kSpike, Spots{{7, 200}, {10, 0}}},
+        {"shift-right=250 wraps round to column 4", "shift-right=250", kSpike,
+         Spots{{4, 200}, {10, 0}}},
+        {"smooth=3: a third of 200 rounds to 67 over three columns", "smooth=3", kSpike,
+         Spots{{8, 0}, {9, 67}, {10, 67}, {11, 67}, {12, 0}}},
+        {"smooth=2: half weights at the ends keep the spike in place", "smooth=2", kSpike,
+         Spots{{8, 0}, {9, 50}, {10, 100}, {11, 50}, {12, 0}}},
+        {"smooth wraps round the period", "smooth", kSpikeAt0,
+         Spots{{255, 67}, {0, 67}, {1, 67}, {2, 0}}},
+        {"smooth=256 flattens to the mean 127.5, ties to even 128", "smooth=256", kRamp,
+         Spots{{0, 128}, {77, 128}, {255, 128}}},
+        {"mirror: the second half is the first backwards", "mirror", kRamp,
+         Spots{{0, 0}, {127, 127}, {128, 127}, {255, 0}}},
+        {"halve-period: two ramps", "halve-period", kRamp, Spots{{127, 254}, {128, 0}, {200, 144}}},
+        {"double-period: odd columns the mean of their neighbours, ties to even", "double-period",
+         kRamp, Spots{{10, 5}, {11, 6}, {13, 6}, {254, 127}, {255, 128}}},
+        {"scale by default 0.5 about the mid line", "scale", kRamp,
+         Spots{{0, 64}, {1, 64}, {128, 128}, {255, 191}}},
+        {"scale=2 clamps, 72.5 ties to even 72", "scale=2", kRamp,
+         Spots{{0, 0}, {100, 72}, {200, 255}}},
+        {"scale=-1 inverts", "scale=-1", kRamp, Spots{{0, 255}, {255, 0}}},
+        {"offset by default 16, clamped at 255", "offset", kRamp,
+         Spots{{0, 16}, {239, 255}, {250, 255}}},
+        {"offset=-255 leaves only zeros", "offset=-255", kRamp, Spots{{0, 0}, {255, 0}}},
+    };
+    return rows;
+}
 
 } // namespace
 
@@ -50,57 +102,13 @@ private slots:
         QTest::addColumn<QString>("tool");
         QTest::addColumn<WaveTable>("input");
         QTest::addColumn<Spots>("spots");
-        QTest::newRow("normalise stretches 64..127 onto 0..255, 255/63 rounds to 4")
-            << "normalise" << kQuarterSteps << Spots{{0, 0}, {4, 4}, {128, 130}, {255, 255}};
-        QTest::newRow("normalise: the middle of three levels is 127.5, ties to even 128")
-            << "normalise" << kThreeLevels << Spots{{0, 0}, {1, 128}, {2, 255}};
-        QTest::newRow("normalise leaves a flat table as it is")
-            << "normalise" << kFlat100 << Spots{{0, 100}, {255, 100}};
-        QTest::newRow("centre: mean 100 moves by 27.5, ties to even 28")
-            << "centre" << kFlat100 << Spots{{0, 128}, {255, 128}};
-        QTest::newRow("centre: mean 101 moves by 26.5, ties to even 26")
-            << "centre" << kFlat101 << Spots{{0, 127}, {255, 127}};
-        QTest::newRow("centre moves every column by -127 and clamps the hole at 0")
-            << "centre" << kHighWithHole << Spots{{0, 0}, {1, 128}, {255, 128}};
-        QTest::newRow("centre leaves a ramp with mean 127.5 alone")
-            << "centre" << kRamp << Spots{{0, 0}, {255, 255}};
-        QTest::newRow("invert") << "invert" << kRamp << Spots{{0, 255}, {100, 155}, {255, 0}};
-        QTest::newRow("reverse puts column 10 at 245")
-            << "reverse" << kSpike << Spots{{245, 200}, {10, 0}};
-        QTest::newRow("shift-left by default 1")
-            << "shift-left" << kSpike << Spots{{9, 200}, {10, 0}};
-        QTest::newRow("shift-left=3") << "shift-left=3" << kSpike << Spots{{7, 200}, {10, 0}};
-        QTest::newRow("shift-right=250 wraps round to column 4")
-            << "shift-right=250" << kSpike << Spots{{4, 200}, {10, 0}};
-        QTest::newRow("smooth=3: a third of 200 rounds to 67 over three columns")
-            << "smooth=3" << kSpike << Spots{{8, 0}, {9, 67}, {10, 67}, {11, 67}, {12, 0}};
-        QTest::newRow("smooth=2: half weights at the ends keep the spike in place")
-            << "smooth=2" << kSpike << Spots{{8, 0}, {9, 50}, {10, 100}, {11, 50}, {12, 0}};
-        QTest::newRow("smooth wraps round the period")
-            << "smooth" << kSpikeAt0 << Spots{{255, 67}, {0, 67}, {1, 67}, {2, 0}};
-        QTest::newRow("smooth=256 flattens to the mean 127.5, ties to even 128")
-            << "smooth=256" << kRamp << Spots{{0, 128}, {77, 128}, {255, 128}};
-        QTest::newRow("mirror: the second half is the first backwards")
-            << "mirror" << kRamp << Spots{{0, 0}, {127, 127}, {128, 127}, {255, 0}};
-        QTest::newRow("halve-period: two ramps")
-            << "halve-period" << kRamp << Spots{{127, 254}, {128, 0}, {200, 144}};
-        QTest::newRow("double-period: odd columns the mean of their neighbours, ties to even")
-            << "double-period" << kRamp << Spots{{10, 5}, {11, 6}, {13, 6}, {254, 127}, {255, 128}};
-        QTest::newRow("scale by default 0.5 about the mid line")
-            << "scale" << kRamp << Spots{{0, 64}, {1, 64}, {128, 128}, {255, 191}};
-        QTest::newRow("scale=2 clamps, 72.5 ties to even 72")
-            << "scale=2" << kRamp << Spots{{0, 0}, {100, 72}, {200, 255}};
-        QTest::newRow("scale=-1 inverts") << "scale=-1" << kRamp << Spots{{0, 255}, {255, 0}};
-        QTest::newRow("offset by default 16, clamped at 255")
-            << "offset" << kRamp << Spots{{0, 16}, {239, 255}, {250, 255}};
-        QTest::newRow("offset=-255 leaves only zeros")
-            << "offset=-255" << kRamp << Spots{{0, 0}, {255, 0}};
+        for (const ToolRow& r : toolRows())
+            QTest::newRow(r.name) << QString::fromLatin1(r.tool) << r.input << r.spots;
     }
     void tool() {
         QFETCH(QString, tool);
         QFETCH(WaveTable, input);
         QFETCH(Spots, spots);
-        g_toolsSeen << tabulor::parseTool(tool).step->tool->name;
         const WaveTable out = applyTool(tool, input);
         for (const QPoint& s : spots)
             QVERIFY2(out[size_t(s.x())] == s.y(),
@@ -111,8 +119,11 @@ private slots:
     }
     // A tool added to the table without rows above fails here.
     void everyToolHasRows() {
+        QSet<QString> seen;
+        for (const ToolRow& r : toolRows())
+            seen << QLatin1String(tabulor::parseTool(QString::fromLatin1(r.tool)).step->tool->name);
         for (const tabulor::WaveTool& t : tabulor::waveTools())
-            QVERIFY2(g_toolsSeen.contains(QLatin1String(t.name)), t.name);
+            QVERIFY2(seen.contains(QLatin1String(t.name)), t.name);
     }
 
     // Applied twice in a row, on the ECG-like table below: a tool that settles gives the same
