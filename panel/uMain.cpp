@@ -7,6 +7,7 @@
 #include "platform/Fonts.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
@@ -24,13 +25,21 @@ namespace {
 
 constexpr platform::TColor kKnobFace = 0x00B7DBFF;
 
+// Until a range is chosen the knob works as in "1kHz".
+constexpr int kStartRange = 1;
+
 // The port of the last successful Connect.
 constexpr char kLastPortKey[] = "lastPort";
 
 // Settings live under the program's organisation and application names, which main sets; a
-// process that names no organisation (a test, a benchmark) reads and writes none.
+// process that names no organisation (a test, a benchmark) reads and writes none. A settings path
+// that is not a regular file (a FIFO would block the read, a device never ends) is left alone and
+// the start is a first run.
 bool haveSettings() {
-    return !QCoreApplication::organizationName().isEmpty();
+    if (QCoreApplication::organizationName().isEmpty())
+        return false;
+    const QFileInfo file(QSettings().fileName());
+    return !file.exists() || file.isFile();
 }
 
 // The captions were sized for Tahoma; a wider stand-in is narrowed until the caption fits.
@@ -59,7 +68,7 @@ QPushButton* makeButton(const QString& caption, const QRect& r, QWidget* parent)
 }
 
 // Each control carries its layout name from where it is made: tests and accessibility find it so.
-template <typename T> T* named(T* o, const char* name) {
+template <typename T> T* withObjectName(T* o, const char* name) {
     o->setObjectName(QLatin1String(name));
     return o;
 }
@@ -80,52 +89,53 @@ QStringList rangeItems() {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(QWidget* parent, platform::PortSource ports)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       m_frames(
           BComPort1, [this](int ms) { delay_ms(ms); },
           [this] { return frameData(FStart, rgWave->ItemIndex(), Freq); }),
-      m_startPorts(platform::listSerialPortInfoAsync()) {
+      m_startPorts(readPortsLater(ports)) {
     setWindowTitle(QStringLiteral("DDS AVR GEN by Orvane Electronics"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/org.ddsgen.Kestrune.svg")));
     setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13));
     setFixedSize(357, 342);
 
-    btnConnect = named(makeButton(QStringLiteral("Connect"), {8, 8, 121, 25}, this), "btnConnect");
+    btnConnect = withObjectName(makeButton(QStringLiteral("Connect"), {8, 8, 121, 25}, this), "btnConnect");
     btnDisconnect =
-        named(makeButton(QStringLiteral("Disonnect"), {135, 8, 75, 25}, this), "btnDisconnect");
+        withObjectName(makeButton(QStringLiteral("Disonnect"), {135, 8, 75, 25}, this), "btnDisconnect");
     btnDisconnect->setEnabled(false);
 
-    cbPort = named(new PortBox(this), "cbPort");
+    cbPort = withObjectName(new PortBox(std::move(ports), this), "cbPort");
     cbPort->setGeometry(224, 9, 128, 24);
     cbPort->setEditText(QStringLiteral("cbPort"));
 
-    seFreq = named(new SpinEdit(this), "seFreq");
+    seFreq = withObjectName(new SpinEdit(this), "seFreq");
     seFreq->setGeometry(8, 37, 121, 40);
     seFreq->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 24));
     seFreq->setRange(static_cast<int>(kMinFreq), static_cast<int>(kMaxFreq));
     seFreq->setSingleStep(1);
     seFreq->SetValue(100);
 
-    btnSend = named(makeButton(QStringLiteral("<---SET"), {135, 39, 75, 39}, this), "btnSend");
-    btnStart = named(makeButton(QStringLiteral("START"), {216, 39, 65, 38}, this), "btnStart");
-    btnStop = named(makeButton(QStringLiteral("STOP"), {288, 39, 65, 38}, this), "btnStop");
+    btnSend = withObjectName(makeButton(QStringLiteral("<---SET"), {135, 39, 75, 39}, this), "btnSend");
+    btnStart = withObjectName(makeButton(QStringLiteral("START"), {216, 39, 65, 38}, this), "btnStart");
+    btnStop = withObjectName(makeButton(QStringLiteral("STOP"), {288, 39, 65, 38}, this), "btnStop");
     btnSend->setEnabled(false);
     btnStart->setEnabled(false);
     btnStop->setEnabled(false);
 
-    rgWave = named(new RadioGroup(QStringLiteral("WAVE FORM "), waveItems(), 3, this), "rgWave");
+    rgWave = withObjectName(new RadioGroup(QStringLiteral("WAVE FORM "), waveItems(), 3, this), "rgWave");
     rgWave->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13, true));
     rgWave->setGeometry(6, 83, 346, 126);
     rgWave->SetItemIndex(0);
     rgWave->setEnabled(false);
 
-    ZelkKnob1 = named(new TZelkKnob(this), "ZelkKnob1");
+    ZelkKnob1 = withObjectName(new TZelkKnob(this), "ZelkKnob1");
     ZelkKnob1->setGeometry(5, 213, 121, 121);
     ZelkKnob1->SetMin(1);
-    ZelkKnob1->SetMax(100);
+    // The range the panel starts in, with none chosen.
+    ZelkKnob1->SetMax(kRanges[kStartRange].knobMax);
     ZelkKnob1->SetPosition(1);
     ZelkKnob1->SetfaceColor(kKnobFace);
     ZelkKnob1->SetHighlightedColor(platform::clBtnHighlight);
@@ -135,11 +145,11 @@ TForm1::TForm1(QWidget* parent)
     ZelkKnob1->setCursor(Qt::PointingHandCursor);
     ZelkKnob1->setEnabled(false);
 
-    rgRange = named(new RadioGroup(QStringLiteral(" Range "), rangeItems(), 2, this), "rgRange");
+    rgRange = withObjectName(new RadioGroup(QStringLiteral(" Range "), rangeItems(), 2, this), "rgRange");
     rgRange->setGeometry(132, 215, 215, 121);
     rgRange->setEnabled(false);
 
-    Timer1 = named(new QTimer(this), "Timer1");
+    Timer1 = withObjectName(new QTimer(this), "Timer1");
     Timer1->setInterval(100);
     Timer1->setSingleShot(true);
     // The pause is part of the protocol: a coarse timer could cut it short or stretch it.
@@ -174,6 +184,13 @@ TForm1::TForm1(QWidget* parent)
             [this] { platform::guarded(this, [&] { Timer1Timer(Timer1); }); });
     BComPort1.SetOnLost([this] { platform::guarded(this, [&] { BComPort1Lost(); }); });
 
+    wheelRest = withObjectName(new QTimer(this), "wheelRest");
+    wheelRest->setSingleShot(true);
+    wheelRest->setInterval(kWheelRestMs);
+    connect(ZelkKnob1, &TZelkKnob::OnMouseWheel, wheelRest, qOverload<>(&QTimer::start));
+    connect(wheelRest, &QTimer::timeout, this,
+            [this] { platform::guarded(this, [&] { ZelkKnob1WheelRest(); }); });
+
     portWatch = new QTimer(this);
     portWatch->setInterval(1000);
     connect(portWatch, &QTimer::timeout, cbPort, &PortBox::follow);
@@ -191,36 +208,39 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
     // A port list that cannot be read is reported, and the panel still starts in its usual state.
     platform::guarded(this, [this] {
-        if (m_startPorts.valid())
-            cbPort->refresh(std::move(m_startPorts));
+        if (m_startPorts.isValid())
+            cbPort->refresh(std::exchange(m_startPorts, {}));
         else
             cbPort->refresh();
     });
-    if (cbPort->count() > 0)
-        chooseLastPort();
+    chooseLastPort();
     portWatch->start();
     Freq = 1000;
     seFreq->SetValue(1000);
     FStart = kStopped;
-    Scale = 10;
+    Scale = kRanges[kStartRange].scale;
 }
 
 void TForm1::chooseLastPort() {
-    // A missing or unreadable store reads as no value: item 0, as on a first run.
+    // A missing or unreadable store reads as no value: item 0, as on a first run. The stored port
+    // is shown when it exists, listed or not (a typed path, a by-id name).
     const QString last =
         haveSettings() ? QSettings().value(QLatin1String(kLastPortKey)).toString() : QString();
-    const auto& ports = cbPort->ports();
-    const bool listed =
-        !last.isEmpty() && std::any_of(ports.cbegin(), ports.cend(), [&](const auto& p) {
-            return p.name == last || p.stableName == last;
-        });
-    if (listed)
+    if (!last.isEmpty()) {
+        const QString shown = cbPort->currentText();
         cbPort->setEditText(last);
-    else
+        if (cbPort->namesExistingPort())
+            return;
+        cbPort->setEditText(shown);
+    }
+    if (cbPort->count() > 0)
         cbPort->setCurrentIndex(0);
 }
 
-void TForm1::setConnected(bool on) {
+void TForm1::setLink(Link link) {
+    m_link = link;
+    const bool on = link == Link::Connected;
+    wheelRest->stop();
     btnConnect->setEnabled(!on);
     cbPort->setEnabled(!on);
     btnDisconnect->setEnabled(on);
@@ -239,7 +259,7 @@ void TForm1::setConnected(bool on) {
 void TForm1::btnConnectClick(QObject*) {
     BComPort1.SetPort(cbPort->currentText());
     if (BComPort1.Open()) {
-        setConnected(true);
+        setLink(Link::Connected);
         if (haveSettings())
             QSettings().setValue(QLatin1String(kLastPortKey), BComPort1.Port());
     }
@@ -249,7 +269,7 @@ void TForm1::btnDisconnectClick(QObject*) {
     if (BComPort1.Close()) {
         // The port is gone: a frame waiting for its pause has nowhere to go.
         dropPendingFrame();
-        setConnected(false);
+        setLink(Link::Disconnected);
     }
 }
 
@@ -297,6 +317,13 @@ void TForm1::ZelkKnob1MouseUp(TZelkKnob*, Qt::MouseButton, Qt::KeyboardModifiers
     SendData();
 }
 
+void TForm1::ZelkKnob1WheelRest() {
+    if (m_link != Link::Connected)
+        return;
+    seFreq->SetValue(ZelkKnob1->Position() * Scale);
+    SendData();
+}
+
 void TForm1::SendData() {
     writing([this] { m_frames.request(); });
 }
@@ -322,11 +349,11 @@ void TForm1::writing(const std::function<void()>& write) {
 }
 
 void TForm1::BComPort1Lost() {
-    if (!btnDisconnect->isEnabled())
+    if (m_link != Link::Connected)
         return; // already handled
     dropPendingFrame();
     BComPort1.Close();
-    setConnected(false);
+    setLink(Link::Lost);
     // The state comes first: the message box waits for the user.
     platform::guarded(this, [this] { cbPort->refresh(); });
     platform::showError(this, platform::comport::lost(BComPort1.Port()));

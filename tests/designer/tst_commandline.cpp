@@ -99,7 +99,7 @@ private slots:
             dir.path());
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.out, QString());
-        QCOMPARE(r.err, QStringLiteral("bad.txt: line 7: 312 is more than 255\n"));
+        QCOMPARE(r.err, QStringLiteral("tabulor: bad.txt: line 7: 312 is more than 255\n"));
         QCOMPARE(tablecases::readAll(dir.filePath(QStringLiteral("out.h"))), QByteArray("keep me"));
     }
 
@@ -109,7 +109,7 @@ private slots:
                                   QStringLiteral("--preset"), QStringLiteral("SQR")},
                                  dir.path());
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QStringLiteral("out.bin: cannot be written: No such file or directory\n"));
+        QCOMPARE(r.err, QStringLiteral("tabulor: out.bin: cannot be written: No such file or directory\n"));
     }
 
     void usageErrors_data() {
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(help.out.contains(QStringLiteral("--preset <NAME>")));
         const Run version = runTabulor({QStringLiteral("--version")}, dir.path());
         QCOMPARE(version.exitCode, 0);
-        QCOMPARE(version.out, QStringLiteral("Tabulor " TABULOR_VERSION "\n"));
+        QCOMPARE(version.out, QStringLiteral("Tabulor " DDSGEN_VERSION "\n"));
     }
 };
 

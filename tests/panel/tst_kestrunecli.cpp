@@ -155,20 +155,31 @@ void TestKestruneCli::refusesAndSendsNothing() {
 void TestKestruneCli::lineFailuresAsTheWindowShowsThem_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
-    QTest::newRow("port that does not exist") << "missing" << platform::comport::notFound;
-    QTest::newRow("port held by another program") << "held" << platform::comport::busy;
+    QTest::addColumn<QString>("reason"); // empty: whatever the system says, as long as it says it
+    QTest::newRow("port that does not exist")
+        << "missing" << platform::comport::notFound << "no such file";
+    QTest::newRow("a directory") << "directory" << platform::comport::notFound << "a directory";
+    QTest::newRow("not a serial line: /dev/null")
+        << "null" << platform::comport::setupFailed << "inappropriate ioctl for device";
+    QTest::newRow("port held by another program") << "held" << platform::comport::busy << "";
     QTest::newRow("line that takes no bytes: the lead byte times out")
-        << "jammed" << platform::comport::writeFailed;
+        << "jammed" << platform::comport::writeFailed << "write timed out";
 }
 
+// Each line names the program and the port, then the window's own text and the system's reason.
 void TestKestruneCli::lineFailuresAsTheWindowShowsThem() {
     QFETCH(QString, fault);
     QFETCH(QString, message);
+    QFETCH(QString, reason);
     vgen::VirtualLine line({}, kSlack);
     QString path = QString::fromStdString(line.path());
     platform::TBComPort other;
     if (fault == "missing") {
         path += "-gone";
+    } else if (fault == "directory") {
+        path = "/dev";
+    } else if (fault == "null") {
+        path = "/dev/null";
     } else if (fault == "held") {
         other.SetPort(path);
         QVERIFY(other.Open());
@@ -177,7 +188,13 @@ void TestKestruneCli::lineFailuresAsTheWindowShowsThem() {
     }
     const Run r = runKestrune({"--port", path, "--start"});
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.err, message + "\n");
+    const QString prefix = "kestrune: " + path + ": " + message + " (";
+    QVERIFY2(r.err.startsWith(prefix) && r.err.endsWith(")\n") && r.err.count('\n') == 1,
+             qPrintable(r.err));
+    if (!reason.isEmpty())
+        QCOMPARE(r.err, prefix + reason + ")\n");
+    else
+        QVERIFY2(r.err.size() > prefix.size() + 2, qPrintable(r.err));
     QCOMPARE(r.out, QString());
     line.setReading(true);
     QTest::qWait(50);
@@ -194,8 +211,9 @@ void TestKestruneCli::listsThePorts() {
     QCOMPARE(lines.takeLast(), QString()); // every line ends
     for (const QString& l : lines)
         names << l.section('\t', 0, 0);
-    QCOMPARE(names, platform::listSerialPorts());
-    for (const platform::PortInfo& p : platform::listSerialPortInfo())
+    const QList<platform::PortInfo> ports = platform::listSerialPortInfo();
+    QCOMPARE(names.size(), ports.size());
+    for (const platform::PortInfo& p : ports)
         QVERIFY(lines.contains(p.description.isEmpty() ? p.name : p.name + '\t' + p.description));
 }
 

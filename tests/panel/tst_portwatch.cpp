@@ -22,20 +22,6 @@ PortInfo port(const QString& name, const QString& stableName = {}) {
     return {name, "USB Serial", "Maker", quint16(0x1a86), quint16(0x7523), "0001", stableName};
 }
 
-// The port list the panel sees, as the test sets it.
-struct FakePorts {
-    QList<PortInfo> ports;
-    int reads = 0;
-    platform::PortInfoSource old;
-    FakePorts() {
-        old = platform::setPortInfoSource([this] {
-            ++reads;
-            return ports;
-        });
-    }
-    ~FakePorts() { platform::setPortInfoSource(old); }
-};
-
 QString lostText(const vgen::VirtualLine& line) {
     return QStringLiteral("Порт %1 отключён").arg(QString::fromStdString(line.path()));
 }
@@ -152,8 +138,8 @@ void TestPortWatch::portToolTips() {
     QCOMPARE(kestrune::portToolTip(info), tip);
 
     FakePorts fake;
-    fake.ports = {info, port("ttyUSB9")};
-    TForm1 form;
+    fake.set({info, port("ttyUSB9")});
+    TForm1 form(nullptr, fake.source());
     QCOMPARE(form.cbPort->itemData(0, Qt::ToolTipRole).toString(), tip);
     QCOMPARE(form.cbPort->itemData(1, Qt::ToolTipRole).toString(),
              kestrune::portToolTip(port("ttyUSB9")));
@@ -184,27 +170,29 @@ void TestPortWatch::appearingPortChosen() {
     QFETCH(QString, appears);
     QFETCH(QString, shown);
     FakePorts fake;
-    fake.ports = atStart;
-    TForm1 form;
+    fake.set(atStart);
+    TForm1 form(nullptr, fake.source());
     form.show();
     const QString first = atStart.isEmpty() ? QString("cbPort") : atStart[0].name;
     QCOMPARE(form.cbPort->currentText(), first);
     if (!gone.isEmpty()) {
-        fake.ports.removeIf([&](const PortInfo& p) { return p.name == gone; });
-        QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), fake.ports.size(), 3000);
+        QList<PortInfo> left = fake.ports();
+        left.removeIf([&](const PortInfo& p) { return p.name == gone; });
+        fake.set(left);
+        QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), left.size(), 3000);
         QCOMPARE(form.cbPort->currentText(), gone); // not replaced by another port
     }
-    fake.ports << port(appears, "/dev/serial/by-id/usb-Maker-" + appears);
-    QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), fake.ports.size(), 3000);
+    fake.set(fake.ports() << port(appears, "/dev/serial/by-id/usb-Maker-" + appears));
+    QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), fake.ports().size(), 3000);
     QCOMPARE(form.cbPort->currentText(), shown);
     const int i = form.cbPort->findText(appears);
     QCOMPARE(form.cbPort->itemData(i, Qt::ToolTipRole).toString(),
-             kestrune::portToolTip(fake.ports.last()));
+             kestrune::portToolTip(fake.ports().last()));
 }
 
 void TestPortWatch::typedTextNeverTouched() {
     FakePorts fake;
-    TForm1 form;
+    TForm1 form(nullptr, fake.source());
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.cbPort->setFocus();
@@ -215,10 +203,10 @@ void TestPortWatch::typedTextNeverTouched() {
     QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
     QCOMPARE(edit->selectedText(), QString("-"));
     QSignalSpy edits(edit, &QLineEdit::textChanged);
-    const int reads = fake.reads;
-    fake.ports = {port("ttyUSB0"), port("ttyACM0")};
+    const int reads = fake.reads();
+    fake.set({port("ttyUSB0"), port("ttyACM0")});
     QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), 2, 3000);
-    QVERIFY(fake.reads > reads);
+    QVERIFY(fake.reads() > reads);
     QCOMPARE(edit->text(), QString("/dev/serial/by-id/usb-X"));
     QCOMPARE(edit->selectedText(), QString("-"));
     QCOMPARE(edit->cursorPosition(), 21);
@@ -231,14 +219,14 @@ void TestPortWatch::typedTextNeverTouched() {
 
 void TestPortWatch::openDropDownLeftAlone() {
     FakePorts fake;
-    fake.ports = {port("ttyS0")};
-    TForm1 form;
+    fake.set({port("ttyS0")});
+    TForm1 form(nullptr, fake.source());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.cbPort->showPopup();
     QTRY_VERIFY(form.cbPort->view()->isVisible());
     QSignalSpy ticks(form.portWatch, &QTimer::timeout);
-    fake.ports << port("ttyUSB0");
+    fake.set({port("ttyS0"), port("ttyUSB0")});
     QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 3000);
     QCOMPARE(form.cbPort->count(), 1);
     form.cbPort->hidePopup();
@@ -248,7 +236,7 @@ void TestPortWatch::openDropDownLeftAlone() {
 
 void TestPortWatch::listNotFollowedWhileConnected() {
     FakePorts fake;
-    PanelFixture b;
+    PanelFixture b(fake.source());
     TForm1& f = *b.form;
     b.connect();
     QVERIFY(!f.portWatch->isActive());
@@ -292,8 +280,8 @@ void TestPortWatch::lastPortChosenAtStart() {
         QSettings().setValue("lastPort", stored);
     }
     FakePorts fake;
-    fake.ports = {port("ttyACM0"), port("ttyUSB1", "/dev/serial/by-id/usb-Maker-1")};
-    TForm1 form;
+    fake.set({port("ttyACM0"), port("ttyUSB1", "/dev/serial/by-id/usb-Maker-1")});
+    TForm1 form(nullptr, fake.source());
     QCOMPARE(form.cbPort->currentText(), shown);
     QCOMPARE(form.cbPort->count(), 2);
     // Nothing else is restored.
@@ -315,8 +303,8 @@ void TestPortWatch::connectStoresThePort() {
 
     // The next start chooses it where it is listed, sends nothing, and connects with one click.
     FakePorts fake;
-    fake.ports = {port("ttyACM0"), port(path)};
-    TForm1 next;
+    fake.set({port("ttyACM0"), port(path)});
+    TForm1 next(nullptr, fake.source());
     next.show();
     QCOMPARE(next.cbPort->currentText(), path);
     QTest::qWait(300);
