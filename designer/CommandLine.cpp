@@ -61,8 +61,9 @@ void declareOptions(QCommandLineParser& parser, const Options& options) {
 }
 
 int usageError(const QString& what) {
-    return platform::usageError(what, QStringLiteral("Try '%1 --help'.\n")
-                                          .arg(QCoreApplication::applicationName().toLower()));
+    return platform::usageError(
+        what,
+        QStringLiteral("Try '%1 --help'.\n").arg(QCoreApplication::applicationName().toLower()));
 }
 
 // --export: no window, so it runs where there is no display. The table goes through the same

@@ -101,8 +101,8 @@ QValidator::State SpinEdit::validate(QString& input, int& pos) const {
         return state;
     const QString digits = input.trimmed();
     const bool allDigits =
-        !digits.isEmpty() &&
-        std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit() && c < u'\x80'; });
+        !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(),
+                                         [](QChar c) { return c.isDigit() && c < u'\x80'; });
     if (!allDigits || maximum() < 0)
         return state;
     // Digits only, so the number is at least 0: beyond the maximum when it is not within it.

@@ -6,8 +6,8 @@
 #include <QAbstractItemView>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QUnhandledException>
 #include <QSignalBlocker>
+#include <QUnhandledException>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 

@@ -12,9 +12,11 @@
 #include <QIcon>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 using platform::EComPort;
@@ -34,12 +36,19 @@ constexpr char kLastPortKey[] = "lastPort";
 // Settings live under the program's organisation and application names, which main sets; a
 // process that names no organisation (a test, a benchmark) reads and writes none. A settings path
 // that is not a regular file (a FIFO would block the read, a device never ends) is left alone and
-// the start is a first run.
-bool haveSettings() {
-    if (QCoreApplication::organizationName().isEmpty())
-        return false;
-    const QFileInfo file(QSettings().fileName());
-    return !file.exists() || file.isFile();
+// the start is a first run; QSettings reads its file as it is made, so the path is looked at first.
+std::unique_ptr<QSettings> openSettings() {
+    const QString organization = QCoreApplication::organizationName();
+    if (organization.isEmpty())
+        return nullptr;
+    const QString path =
+        QStringLiteral("%1/%2/%3.conf")
+            .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                 organization, QCoreApplication::applicationName());
+    const QFileInfo file(path);
+    if (file.exists() && !file.isFile())
+        return nullptr;
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 // The captions were sized for Tahoma; a wider stand-in is narrowed until the caption fits.
@@ -102,9 +111,10 @@ TForm1::TForm1(QWidget* parent, platform::PortSource ports)
     setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13));
     setFixedSize(357, 342);
 
-    btnConnect = withObjectName(makeButton(QStringLiteral("Connect"), {8, 8, 121, 25}, this), "btnConnect");
-    btnDisconnect =
-        withObjectName(makeButton(QStringLiteral("Disonnect"), {135, 8, 75, 25}, this), "btnDisconnect");
+    btnConnect =
+        withObjectName(makeButton(QStringLiteral("Connect"), {8, 8, 121, 25}, this), "btnConnect");
+    btnDisconnect = withObjectName(makeButton(QStringLiteral("Disonnect"), {135, 8, 75, 25}, this),
+                                   "btnDisconnect");
     btnDisconnect->setEnabled(false);
 
     cbPort = withObjectName(new PortBox(std::move(ports), this), "cbPort");
@@ -118,14 +128,18 @@ TForm1::TForm1(QWidget* parent, platform::PortSource ports)
     seFreq->setSingleStep(1);
     seFreq->SetValue(100);
 
-    btnSend = withObjectName(makeButton(QStringLiteral("<---SET"), {135, 39, 75, 39}, this), "btnSend");
-    btnStart = withObjectName(makeButton(QStringLiteral("START"), {216, 39, 65, 38}, this), "btnStart");
-    btnStop = withObjectName(makeButton(QStringLiteral("STOP"), {288, 39, 65, 38}, this), "btnStop");
+    btnSend =
+        withObjectName(makeButton(QStringLiteral("<---SET"), {135, 39, 75, 39}, this), "btnSend");
+    btnStart =
+        withObjectName(makeButton(QStringLiteral("START"), {216, 39, 65, 38}, this), "btnStart");
+    btnStop =
+        withObjectName(makeButton(QStringLiteral("STOP"), {288, 39, 65, 38}, this), "btnStop");
     btnSend->setEnabled(false);
     btnStart->setEnabled(false);
     btnStop->setEnabled(false);
 
-    rgWave = withObjectName(new RadioGroup(QStringLiteral("WAVE FORM "), waveItems(), 3, this), "rgWave");
+    rgWave = withObjectName(new RadioGroup(QStringLiteral("WAVE FORM "), waveItems(), 3, this),
+                            "rgWave");
     rgWave->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13, true));
     rgWave->setGeometry(6, 83, 346, 126);
     rgWave->SetItemIndex(0);
@@ -145,7 +159,8 @@ TForm1::TForm1(QWidget* parent, platform::PortSource ports)
     ZelkKnob1->setCursor(Qt::PointingHandCursor);
     ZelkKnob1->setEnabled(false);
 
-    rgRange = withObjectName(new RadioGroup(QStringLiteral(" Range "), rangeItems(), 2, this), "rgRange");
+    rgRange =
+        withObjectName(new RadioGroup(QStringLiteral(" Range "), rangeItems(), 2, this), "rgRange");
     rgRange->setGeometry(132, 215, 215, 121);
     rgRange->setEnabled(false);
 
@@ -187,6 +202,8 @@ TForm1::TForm1(QWidget* parent, platform::PortSource ports)
     wheelRest = withObjectName(new QTimer(this), "wheelRest");
     wheelRest->setSingleShot(true);
     wheelRest->setInterval(kWheelRestMs);
+    // A coarse timer may fire a few percent early.
+    wheelRest->setTimerType(Qt::PreciseTimer);
     connect(ZelkKnob1, &TZelkKnob::OnMouseWheel, wheelRest, qOverload<>(&QTimer::start));
     connect(wheelRest, &QTimer::timeout, this,
             [this] { platform::guarded(this, [&] { ZelkKnob1WheelRest(); }); });
@@ -224,8 +241,9 @@ void TForm1::FormCreate() {
 void TForm1::chooseLastPort() {
     // A missing or unreadable store reads as no value: item 0, as on a first run. The stored port
     // is shown when it exists, listed or not (a typed path, a by-id name).
+    const std::unique_ptr<QSettings> settings = openSettings();
     const QString last =
-        haveSettings() ? QSettings().value(QLatin1String(kLastPortKey)).toString() : QString();
+        settings ? settings->value(QLatin1String(kLastPortKey)).toString() : QString();
     if (!last.isEmpty()) {
         const QString shown = cbPort->currentText();
         cbPort->setEditText(last);
@@ -260,8 +278,8 @@ void TForm1::btnConnectClick(QObject*) {
     BComPort1.SetPort(cbPort->currentText());
     if (BComPort1.Open()) {
         setLink(Link::Connected);
-        if (haveSettings())
-            QSettings().setValue(QLatin1String(kLastPortKey), BComPort1.Port());
+        if (const std::unique_ptr<QSettings> settings = openSettings())
+            settings->setValue(QLatin1String(kLastPortKey), BComPort1.Port());
     }
 }
 

@@ -35,8 +35,8 @@ void keepLayoutPixels() {
 }
 
 void printError(const QString& what) {
-    write(stderr, QCoreApplication::applicationName().toLower() + QStringLiteral(": ") + what +
-                      u'\n');
+    write(stderr,
+          QCoreApplication::applicationName().toLower() + QStringLiteral(": ") + what + u'\n');
 }
 
 int usageError(const QString& what, const QString& more) {

@@ -109,7 +109,8 @@ private slots:
                                   QStringLiteral("--preset"), QStringLiteral("SQR")},
                                  dir.path());
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QStringLiteral("tabulor: out.bin: cannot be written: No such file or directory\n"));
+        QCOMPARE(r.err, QStringLiteral(
+                            "tabulor: out.bin: cannot be written: No such file or directory\n"));
     }
 
     void usageErrors_data() {

@@ -5,7 +5,9 @@
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
@@ -50,17 +52,19 @@ private slots:
     void lastPortChosenAtStart();
     void connectStoresThePort();
 
-    void wheelOnTheKnobSendsNothing();
+    void wheelRestSendsOneFrame();
+    void wheelWhileDisconnectedSendsNothing();
 
 private:
     QTemporaryDir m_settings;
 };
 
 void TestPortWatch::initTestCase() {
-    // Settings in a folder of the test's own, never the user's.
-    QStandardPaths::setTestModeEnabled(true);
+    // Settings in a folder of the test's own, never the user's: where the program looks.
     QVERIFY(m_settings.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_settings.path()));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+             m_settings.path());
     QCoreApplication::setOrganizationName("Orvane Electronics");
     QCoreApplication::setApplicationName("Kestrune");
 }
@@ -260,13 +264,26 @@ void TestPortWatch::lastPortChosenAtStart_data() {
                                                              << "ttyACM0";
     QTest::newRow("settings file cannot be read: item 0") << "(folder)"
                                                           << "ttyACM0";
+    QTest::newRow("settings file is a FIFO: item 0, no wait") << "(fifo)"
+                                                              << "ttyACM0";
+    // A typed path or a by-id name that the list does not carry is shown while it exists.
+    QTest::newRow("stored path is not listed but exists: chosen") << "(line)"
+                                                                  << "(line)";
+    QTest::newRow("stored path is gone: item 0") << "(line)-gone"
+                                                 << "ttyACM0";
 }
 
 void TestPortWatch::lastPortChosenAtStart() {
     QFETCH(QString, stored);
     QFETCH(QString, shown);
+    vgen::VirtualLine line;
+    stored.replace("(line)", QString::fromStdString(line.path()));
+    shown.replace("(line)", QString::fromStdString(line.path()));
     const QString file = QSettings().fileName();
-    const auto restore = qScopeGuard([&] { QDir(file).removeRecursively(); });
+    const auto restore = qScopeGuard([&] {
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+    });
     QVERIFY(QDir().mkpath(QFileInfo(file).path()));
     if (stored == "(garbage)") {
         QFile f(file);
@@ -276,6 +293,10 @@ void TestPortWatch::lastPortChosenAtStart() {
     } else if (stored == "(folder)") {
         QFile::remove(file);
         QVERIFY(QDir().mkpath(file));
+    } else if (stored == "(fifo)") {
+        QFile::remove(file);
+        if (QProcess::execute("mkfifo", {file}) != 0)
+            QSKIP("no mkfifo here");
     } else if (!stored.isEmpty()) {
         QSettings().setValue("lastPort", stored);
     }
@@ -287,6 +308,13 @@ void TestPortWatch::lastPortChosenAtStart() {
     // Nothing else is restored.
     QCOMPARE(form.Freq, 1000u);
     QCOMPARE(enabledMask(form), QString("110000000"));
+    // What the user did not ask to lose is not written over.
+    if (stored == "(fifo)" || stored == "(folder)") {
+        form.cbPort->setEditText(QString::fromStdString(line.path()));
+        form.btnConnect->click();
+        QVERIFY(form.BComPort1.Connected());
+        QVERIFY(!QFileInfo(file).isFile());
+    }
 }
 
 void TestPortWatch::connectStoresThePort() {
@@ -328,20 +356,71 @@ void TestPortWatch::connectStoresThePort() {
     QCOMPARE(QSettings().value("lastPort").toString(), path);
 }
 
-void TestPortWatch::wheelOnTheKnobSendsNothing() {
+namespace {
+
+// One notch of the wheel over the knob's face, upwards.
+void wheelUp(TZelkKnob* knob) {
+    const QPointF at(60, 60);
+    QWheelEvent up(at, knob->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(knob, &up);
+}
+
+} // namespace
+
+// Notches 100 ms apart move the field at once and send nothing; 300 ms after the last one, one
+// frame carries where the knob came to rest.
+void TestPortWatch::wheelRestSendsOneFrame() {
     PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     f.ZelkKnob1->SetPosition(50);
-    const QPointF at(60, 60);
-    QWheelEvent up(at, f.ZelkKnob1->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
-                   Qt::NoScrollPhase, false);
-    QApplication::sendEvent(f.ZelkKnob1, &up);
-    QCOMPARE(f.ZelkKnob1->Position(), 51);
-    QCOMPARE(f.seFreq->value(), 510);
-    QCOMPARE(f.Freq, 510u);
-    QTest::qWait(300);
+    QElapsedTimer lastNotch;
+    for (int i = 1; i <= 3; ++i) {
+        wheelUp(f.ZelkKnob1);
+        lastNotch.start();
+        QCOMPARE(f.ZelkKnob1->Position(), 50 + i);
+        QCOMPARE(f.Freq, quint32(10 * (50 + i)));
+        PanelFixture::waitFor([] { return false; }, 100);
+        QVERIFY(!f.framePending());
+    }
+    QVERIFY(PanelFixture::waitFor([&] { return f.framePending(); }, 2000));
+    // The program's own clock: the frame started no sooner than 300 ms after the last notch.
+    QVERIFY2(lastNotch.elapsed() >= TForm1::kWheelRestMs,
+             qPrintable(QString::number(lastNotch.elapsed())));
+    const auto got = b.frames();
+    QCOMPARE(got.size(), std::size_t(1));
+    QVERIFY2(got[0].ok(), vgen::describe(got[0]).c_str());
+    QCOMPARE(asBytes(b.values()), frameBytes(0, 0, 530));
+    // And only one: the resting wheel is not sent again.
+    PanelFixture::waitFor([] { return false; }, TForm1::kWheelRestMs + 100);
+    QCOMPARE(b.line.reports().size(), std::size_t(1));
+    QVERIFY(b.errors.isEmpty());
+
+    // Again, after a release over the knob.
+    b.click(f.ZelkKnob1, Qt::RightButton, QPoint(60, 20));
+    QCOMPARE(b.frames(2).size(), std::size_t(2));
+    wheelUp(f.ZelkKnob1);
+    const auto after = b.frames(3);
+    QCOMPARE(after.size(), std::size_t(3));
+    QCOMPARE(after[2].freq, quint32(10 * f.ZelkKnob1->Position()));
+}
+
+// A wheel turned just before Disconnect sends nothing when it comes to rest.
+void TestPortWatch::wheelWhileDisconnectedSendsNothing() {
+    PanelFixture b;
+    TForm1& f = *b.form;
+    b.connect();
+    wheelUp(f.ZelkKnob1);
+    b.click(f.btnDisconnect);
+    PanelFixture::waitFor([] { return false; }, TForm1::kWheelRestMs + 200);
     QVERIFY(b.line.bytes().empty());
+    QCOMPARE(f.link(), TForm1::Link::Disconnected);
+    // A disabled knob takes no wheel at all.
+    const int at = f.ZelkKnob1->Position();
+    wheelUp(f.ZelkKnob1);
+    QCOMPARE(f.ZelkKnob1->Position(), at);
+    QVERIFY(!f.wheelRest->isActive());
 }
 
 QTEST_MAIN(TestPortWatch)

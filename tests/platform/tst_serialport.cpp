@@ -153,7 +153,8 @@ void TestSerialPort::permissionIsNotBusy_data() {
 void TestSerialPort::permissionIsNotBusy() {
     QFETCH(platform::PortAccess, access);
     QFETCH(QString, message);
-    QCOMPARE(platform::openErrorText(QSerialPort::PermissionError, "/dev/ttyUSB0", access), message);
+    QCOMPARE(platform::openErrorText(QSerialPort::PermissionError, "/dev/ttyUSB0", access),
+             message);
 }
 
 void TestSerialPort::accessOfANode() {
