@@ -61,6 +61,10 @@ PortBox::PortBox(platform::PortSource source, QWidget* parent)
     connect(&m_listing, &QFutureWatcherBase::finished, this, &PortBox::followed);
 }
 
+PortBox::~PortBox() {
+    m_listing.waitForFinished();
+}
+
 void PortBox::setPorts(const QList<platform::PortInfo>& ports) {
     // Rebuilding the items moves the text, cursor and selection of the edit: they are put back
     // as they were, with no signal on the way, so someone typing does not notice.

@@ -24,6 +24,8 @@ class PortBox : public QComboBox {
     Q_OBJECT
 public:
     explicit PortBox(platform::PortSource source, QWidget* parent = nullptr);
+    // Waits for a reading in progress: its source may not outlive the box.
+    ~PortBox() override;
 
     // Replaces the list with the source's ports, keeping the text. Throws EComPort.
     void refresh();

@@ -106,6 +106,7 @@ void TestPortWatch::lostLineReportedOnce() {
     QVERIFY(!f.framePending());
     QVERIFY(!f.Timer1->isActive());
     QCOMPARE(f.FStart, fStart);
+    QCOMPARE(f.link(), TForm1::Link::Lost);
     QVERIFY(f.portWatch->isActive());
     QCOMPARE(f.cbPort->currentText(), QString::fromStdString(b.line.path()));
     // Nothing more: no write is tried after the loss, so no write error follows.
@@ -114,6 +115,7 @@ void TestPortWatch::lostLineReportedOnce() {
 
     vgen::VirtualLine fresh({}, kTestSlack);
     b.stillUsable(fresh);
+    QCOMPARE(f.link(), TForm1::Link::Connected);
 }
 
 void TestPortWatch::portToolTips_data() {
