@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program run as a process: --export with a preset or an input file, its exit codes and what
 // it prints, with no display at all.
+#include "designer/CommandLine.h"
 #include "designer/TableFiles.h"
+#include "platform/CommandLineTool.h"
 #include "tests/designer/SpecialFiles.h"
 #include "tests/designer/TableFileCases.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,7 +111,7 @@ private slots:
             dir.path());
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.out, QString());
-        QCOMPARE(r.err, QStringLiteral("bad.txt: line 7: 312 is more than 255\n"));
+        QCOMPARE(r.err, QStringLiteral("tabulor: bad.txt: line 7: 312 is more than 255\n"));
         QCOMPARE(tablecases::readAll(dir.filePath(QStringLiteral("out.h"))), QByteArray("keep me"));
     }
 
@@ -189,7 +192,8 @@ private slots:
                                   QStringLiteral("--preset"), QStringLiteral("SQR")},
                                  dir.path());
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QStringLiteral("out.bin: cannot be written: No such file or directory\n"));
+        QCOMPARE(r.err, QStringLiteral(
+                            "tabulor: out.bin: cannot be written: No such file or directory\n"));
     }
 
     void usageErrors_data() {
@@ -230,6 +234,50 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
     }
 
+    // The library decides before any application object exists whether the window is wanted.
+    void windowOrWork_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("nothing: the window") << QStringList{} << true << "";
+        QTest::newRow("one file: the window with it")
+            << QStringList{"wave.png"} << true << "wave.png";
+        QTest::newRow("two files: an error, no window")
+            << QStringList{"a.txt", "b.txt"} << false << "";
+        QTest::newRow("--export: no window")
+            << QStringList{"--export", "a.h", "--preset", "SIN"} << false << "";
+        QTest::newRow("--preset alone: no window") << QStringList{"--preset", "SIN"} << false << "";
+        QTest::newRow("--version: no window") << QStringList{"--version"} << false << "";
+        QTest::newRow("unknown option: no window") << QStringList{"--frobnicate"} << false << "";
+    }
+    void windowOrWork() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, window);
+        QFETCH(QString, file);
+        const tabulor::CommandLine line(QStringList{QStringLiteral("tabulor")} + args);
+        QCOMPARE(line.opensWindow(), window);
+        QCOMPARE(line.fileToOpen(), file);
+    }
+
+    // Its work called in the program: the exit codes, and the file written.
+    void runAsALibrary() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("sin.txt"));
+        const auto run = [](const QStringList& args) {
+            return tabulor::CommandLine(QStringList{QStringLiteral("tabulor")} + args).run();
+        };
+        QCOMPARE(run({QStringLiteral("--export"), out, QStringLiteral("--preset"),
+                      QStringLiteral("sin")}),
+                 platform::kExitDone);
+        QVERIFY(QFileInfo(out).size() > 0);
+        QCOMPARE(run({QStringLiteral("--export"), out, dir.filePath(QStringLiteral("none.txt"))}),
+                 platform::kExitFailed);
+        QCOMPARE(run({QStringLiteral("--export"), out, QStringLiteral("--preset"),
+                      QStringLiteral("NOISE")}),
+                 platform::kExitUsage);
+        QCOMPARE(run({QStringLiteral("--frobnicate")}), platform::kExitUsage);
+    }
+
     void helpAndVersion() {
         QTemporaryDir dir;
         const Run help = runTabulor({QStringLiteral("--help")}, dir.path());
@@ -238,9 +286,14 @@ private slots:
         QVERIFY(help.out.contains(QStringLiteral("--preset <NAME>")));
         const Run version = runTabulor({QStringLiteral("--version")}, dir.path());
         QCOMPARE(version.exitCode, 0);
-        QCOMPARE(version.out, QStringLiteral("Tabulor " TABULOR_VERSION "\n"));
+        QCOMPARE(version.out, QStringLiteral("Tabulor " DDSGEN_VERSION "\n"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestCommandLine)
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tabulor"));
+    TestCommandLine test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_commandline.moc"
