@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace tabulor {
 
@@ -58,9 +59,23 @@ std::span<const Preset> presets() {
     return table;
 }
 
+namespace {
+
+// The letters of a caption in upper case, spaces left out.
+std::string squeezed(std::string_view s) {
+    std::string out;
+    for (const char c : s)
+        if (c != ' ')
+            out += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    return out;
+}
+
+} // namespace
+
 const Preset* findPreset(std::string_view caption) {
+    const std::string wanted = squeezed(caption);
     for (const Preset& p : presets())
-        if (caption == p.caption)
+        if (wanted == squeezed(p.caption))
             return &p;
     return nullptr;
 }

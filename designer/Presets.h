@@ -28,7 +28,8 @@ inline constexpr int kPresetButtonHeight = 31;
 // Every preset, in the order of the buttons.
 std::span<const Preset> presets();
 
-// The preset whose button reads `caption`, or nullptr.
+// The preset whose button reads `caption`, letter case and spaces aside ("revsav" is "REV SAV"),
+// or nullptr.
 const Preset* findPreset(std::string_view caption);
 
 } // namespace tabulor

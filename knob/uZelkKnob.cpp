@@ -349,6 +349,8 @@ void TZelkKnob::wheelEvent(QWheelEvent* e) {
     for (int i = 0; i < std::abs(notches); ++i)
         SetPosition(*knobmath::KeyTarget(key, fPosition, fMin, fMax, fPageSize));
     e->accept();
+    if (notches != 0)
+        emit OnMouseWheel(this);
 }
 
 void TZelkKnob::focusInEvent(QFocusEvent*) {

@@ -78,6 +78,8 @@ signals:
     void OnMouseMove(TZelkKnob* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
     void OnMouseUp(TZelkKnob* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X,
                    int Y);
+    // After each wheel turn that made at least one whole notch, once its steps are taken.
+    void OnMouseWheel(TZelkKnob* Sender);
     // Connect directly: the handler may change Key (0 swallows it) before the knob acts on it.
     void OnKeyDown(TZelkKnob* Sender, int& Key, Qt::KeyboardModifiers Shift);
 

@@ -3,12 +3,15 @@
 
 #include "panel/Frame.h"
 #include "panel/FrameWriter.h"
+#include "platform/CommandLineTool.h"
 #include "platform/SerialPort.h"
+#include "platform/Termination.h"
+#include "platform/Text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTextStream>
+#include <QScopeGuard>
 #include <QTimer>
 #include <optional>
 
@@ -16,12 +19,9 @@ namespace kestrune {
 
 namespace {
 
-enum Exit { Done = 0, Failed = 1, Usage = 2 };
-
-QTextStream& err() {
-    static QTextStream s(stderr);
-    return s;
-}
+using platform::escaped;
+using platform::kExitDone;
+using platform::kExitFailed;
 
 // A waveform by its name in any letter case, or by its number.
 std::optional<int> waveNumber(const QString& text) {
@@ -51,20 +51,30 @@ std::optional<quint32> frequency(const QString& text) {
     return hz;
 }
 
-int listPorts() {
-    QTextStream out(stdout);
-    for (const platform::PortInfo& p : platform::listSerialPortInfo()) {
-        out << p.name;
+int listPorts(const platform::PortSource& source) {
+    QString text;
+    for (const platform::PortInfo& p : platform::listSerialPortInfo(source)) {
+        text += p.name;
         if (!p.description.isEmpty())
-            out << '\t' << p.description;
-        out << '\n';
+            text += u'\t' + p.description;
+        text += u'\n';
     }
-    return Done;
+    platform::printOut(text);
+    return kExitDone;
+}
+
+// The window's text, then what the system said: "(no such file)".
+QString withReason(const platform::EComPort& e) {
+    return e.reason().isEmpty() ? e.message()
+                                : QStringLiteral("%1 (%2)").arg(e.message(), escaped(e.reason()));
 }
 
 // Opens the port, sends the one frame through the window's frame writer and closes the port.
 int sendFrame(const QString& name, quint8 start, int wave, quint32 hz) {
     platform::TBComPort port;
+    // Ctrl+C or a kill during the send: the port is closed (its lock file removed) first.
+    platform::onTermination([&port] { port.Close(); });
+    const auto forget = qScopeGuard([] { platform::onTermination({}); });
     port.SetPort(name);
     port.Open();
     QEventLoop loop;
@@ -98,12 +108,12 @@ int sendFrame(const QString& name, quint8 start, int wave, quint32 hz) {
     port.Close();
     if (failure)
         throw *failure;
-    return Done;
+    return kExitDone;
 }
 
 } // namespace
 
-int runCommandLine(const QStringList& arguments) {
+int runCommandLine(const QStringList& arguments, const platform::PortSource& ports) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Without options, opens the control panel window. With them, works without a window:\n"
@@ -127,41 +137,41 @@ int runCommandLine(const QStringList& arguments) {
             .arg(kWaveCount - 1)
             .arg(QLatin1String(kWaveNames[0])),
         QStringLiteral("NAME|N"), QLatin1String(kWaveNames[0]));
-    const QCommandLineOption start(QStringLiteral("start"),
-                                   QStringLiteral("Send a frame that starts the generator."));
-    const QCommandLineOption stop(QStringLiteral("stop"),
-                                  QStringLiteral("Send a frame that stops the generator."));
-    const QCommandLineOption set(QStringLiteral("set"),
-                                 QStringLiteral("Send the frequency and waveform with the "
-                                                "generator stopped, as the window's SET does."));
+    const QCommandLineOption start(
+        QStringLiteral("start"),
+        QStringLiteral("Send one frame with the run flag 1, the frequency and the waveform: the "
+                       "generator runs."));
+    const QCommandLineOption stop(
+        QStringLiteral("stop"),
+        QStringLiteral("Send one frame with the run flag 0, the frequency and the waveform: the "
+                       "generator stops (the frequency and waveform go with it)."));
+    const QCommandLineOption set(
+        QStringLiteral("set"),
+        QStringLiteral("Send one frame with the run flag 0, the frequency and the waveform: the "
+                       "same bytes as --stop. (The window's SET sends the panel's current run "
+                       "state instead.)"));
     parser.addOptions({list, port, freq, wave, start, stop, set});
 
+    // A problem with the command line as a whole shows the help after it.
     const auto usage = [&](const QString& problem) {
-        err() << QCoreApplication::applicationName().toLower() << ": " << problem << "\n\n"
-              << parser.helpText();
-        err().flush();
-        return Usage;
+        return platform::usageError(problem, u'\n' + parser.helpText());
     };
-    const auto refuse = [](const QString& problem) {
-        err() << QCoreApplication::applicationName().toLower() << ": " << problem << '\n';
-        err().flush();
-        return Usage;
-    };
+    const auto refuse = [](const QString& problem) { return platform::usageError(problem); };
 
     if (!parser.parse(arguments))
-        return usage(parser.errorText());
+        return usage(escaped(parser.errorText(), 200));
     if (parser.isSet(help)) {
-        QTextStream(stdout) << parser.helpText();
-        return Done;
+        platform::printOut(parser.helpText());
+        return kExitDone;
     }
     if (parser.isSet(version)) {
-        QTextStream(stdout) << QCoreApplication::applicationName() << ' '
-                            << QCoreApplication::applicationVersion() << '\n';
-        return Done;
+        platform::printOut(QCoreApplication::applicationName() + u' ' +
+                           QCoreApplication::applicationVersion() + u'\n');
+        return kExitDone;
     }
     if (!parser.positionalArguments().isEmpty())
         return usage(QStringLiteral("unexpected argument: %1")
-                         .arg(parser.positionalArguments().constFirst()));
+                         .arg(escaped(parser.positionalArguments().constFirst())));
 
     const int actions = int(parser.isSet(start)) + int(parser.isSet(stop)) + int(parser.isSet(set));
     const bool framing =
@@ -173,26 +183,30 @@ int runCommandLine(const QStringList& arguments) {
 
     try {
         if (parser.isSet(list))
-            return listPorts();
+            return listPorts(ports);
         if (actions == 0)
             return usage(QStringLiteral("say what to send: --start, --stop or --set"));
         if (!parser.isSet(port) || parser.value(port).isEmpty())
             return refuse(QStringLiteral("no port given: --port P names the line to send on"));
-        const std::optional<quint32> hz = frequency(parser.value(freq));
-        if (!hz)
+        if (!frequency(parser.value(freq)))
             return refuse(QStringLiteral("frequency %1 is not a whole number from 1 to 300000 Hz")
-                              .arg(parser.value(freq)));
-        const std::optional<int> w = waveNumber(parser.value(wave));
-        if (!w)
+                              .arg(escaped(parser.value(freq))));
+        if (!waveNumber(parser.value(wave)))
             return refuse(QStringLiteral("waveform %1 is not one of %2 or 0-%3")
-                              .arg(parser.value(wave), waveList())
+                              .arg(escaped(parser.value(wave)), waveList())
                               .arg(kWaveCount - 1));
-        return sendFrame(parser.value(port), parser.isSet(start) ? kRunning : kStopped, *w, *hz);
     } catch (const platform::EComPort& e) {
-        // The text the window shows in its error box.
-        err() << e.message() << '\n';
-        err().flush();
-        return Failed;
+        platform::printError(withReason(e));
+        return kExitFailed;
+    }
+    const QString name = parser.value(port);
+    try {
+        return sendFrame(name, parser.isSet(start) ? kRunning : kStopped,
+                         *waveNumber(parser.value(wave)), *frequency(parser.value(freq)));
+    } catch (const platform::EComPort& e) {
+        // The window's text, with the port it is about and the system's reason.
+        platform::printError(escaped(name, 200) + QStringLiteral(": ") + withReason(e));
+        return kExitFailed;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <algorithm>
 
 namespace kestrune {
 
@@ -92,6 +93,26 @@ int SpinEdit::Value() const {
             return minimum();
     }
     return valueFromText(t);
+}
+
+QValidator::State SpinEdit::validate(QString& input, int& pos) const {
+    const QValidator::State state = QSpinBox::validate(input, pos);
+    if (state != QValidator::Invalid)
+        return state;
+    const QString digits = input.trimmed();
+    const bool allDigits =
+        !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(),
+                                         [](QChar c) { return c.isDigit() && c < u'\x80'; });
+    if (!allDigits || maximum() < 0)
+        return state;
+    // Digits only, so the number is at least 0: beyond the maximum when it is not within it.
+    bool ok = false;
+    const qulonglong n = digits.toULongLong(&ok);
+    if (ok && n <= qulonglong(maximum()))
+        return state;
+    input = QString::number(maximum());
+    pos = static_cast<int>(input.size());
+    return QValidator::Acceptable;
 }
 
 void SpinEdit::SetValue(int v) {

@@ -57,6 +57,10 @@ public:
     // Clamps to the range and shows the value.
     void SetValue(int v);
 
+    // A number beyond the maximum, typed or pasted, becomes the maximum at once rather than being
+    // refused: a last digit silently dropped would leave a tenth of what was meant.
+    QValidator::State validate(QString& input, int& pos) const override;
+
 signals:
     void OnChange();
 

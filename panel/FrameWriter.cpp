@@ -30,7 +30,7 @@ void FrameWriter::pauseOver() {
 void FrameWriter::writeByte(quint8 b) {
     // A time-out counts as a failed write: a byte silently missing would shift the frame.
     if (m_port.Write(&b, 1) != 1)
-        throw platform::EComPort(platform::comport::writeFailed);
+        throw platform::EComPort(platform::comport::writeFailed, QStringLiteral("write timed out"));
 }
 
 } // namespace kestrune

@@ -7,7 +7,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QTimer>
+#include <QUnhandledException>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace kestrune {
@@ -34,9 +35,34 @@ QString portToolTip(const platform::PortInfo& port) {
     return lines.join(QLatin1Char('\n'));
 }
 
-PortBox::PortBox(QWidget* parent) : QComboBox(parent) {
+QFuture<QList<platform::PortInfo>> readPortsLater(const platform::PortSource& source) {
+    return QtConcurrent::run([source] { return platform::listSerialPortInfo(source); });
+}
+
+namespace {
+
+// The worker's list, or the worker's exception (EComPort) thrown here.
+QList<platform::PortInfo> resultOf(const QFuture<QList<platform::PortInfo>>& listing) {
+    try {
+        return listing.result();
+    } catch (const QUnhandledException& e) {
+        if (e.exception())
+            std::rethrow_exception(e.exception());
+        throw;
+    }
+}
+
+} // namespace
+
+PortBox::PortBox(platform::PortSource source, QWidget* parent)
+    : QComboBox(parent), m_source(std::move(source)) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    connect(&m_listing, &QFutureWatcherBase::finished, this, &PortBox::followed);
+}
+
+PortBox::~PortBox() {
+    m_listing.waitForFinished();
 }
 
 void PortBox::setPorts(const QList<platform::PortInfo>& ports) {
@@ -70,11 +96,11 @@ void PortBox::setPorts(const QList<platform::PortInfo>& ports) {
 }
 
 void PortBox::refresh() {
-    setPorts(platform::listSerialPortInfo());
+    setPorts(platform::listSerialPortInfo(m_source));
 }
 
-void PortBox::refresh(std::future<QList<platform::PortInfo>> listing) {
-    setPorts(listing.get());
+void PortBox::refresh(QFuture<QList<platform::PortInfo>> listing) {
+    setPorts(resultOf(listing));
 }
 
 bool PortBox::namesExistingPort() const {
@@ -87,21 +113,15 @@ bool PortBox::namesExistingPort() const {
 }
 
 void PortBox::follow() {
-    if (m_listing.valid() || view()->isVisible())
+    if (m_listing.isRunning() || view()->isVisible())
         return; // the last reading is not done yet, or the drop-down is open
-    m_listing = platform::listSerialPortInfoAsync();
-    followed();
+    m_listing.setFuture(readPortsLater(m_source));
 }
 
 void PortBox::followed() {
-    using namespace std::chrono_literals;
-    if (m_listing.wait_for(0s) != std::future_status::ready) {
-        QTimer::singleShot(5, this, &PortBox::followed);
-        return;
-    }
     QList<platform::PortInfo> now;
     try {
-        now = m_listing.get();
+        now = resultOf(m_listing.future());
     } catch (const platform::EComPort&) {
         return;
     }

@@ -1,23 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/CommandLine.h"
 #include "panel/uMain.h"
+#include "platform/CommandLineTool.h"
+#include "platform/Termination.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    // Where the settings live, for the window and the command line alike.
-    QCoreApplication::setOrganizationName(QStringLiteral("Orvane Electronics"));
-    QCoreApplication::setApplicationName(QStringLiteral("Kestrune"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(DDSGEN_VERSION));
+    // The organisation names where the settings live, for the window and the command line alike.
+    platform::nameProgram(QStringLiteral("Kestrune"), QStringLiteral("Orvane Electronics"));
     // Any argument asks for the command line, which needs no window and no display.
     if (argc > 1) {
         QCoreApplication app(argc, argv);
         return kestrune::runCommandLine(QCoreApplication::arguments());
     }
+    platform::keepLayoutPixels();
     QApplication app(argc, argv);
     // Ties the window to its menu entry and icon where the window system asks (Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.ddsgen.Kestrune"));
     kestrune::TForm1 form;
+    // Ctrl+C or a kill while connected: the port is closed (its lock file removed) first.
+    platform::onTermination([&form] { form.BComPort1.Close(); });
     form.show();
     return QApplication::exec();
 }

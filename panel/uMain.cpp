@@ -7,13 +7,16 @@
 #include "platform/Fonts.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 using platform::EComPort;
@@ -24,13 +27,28 @@ namespace {
 
 constexpr platform::TColor kKnobFace = 0x00B7DBFF;
 
+// Until a range is chosen the knob works as in "1kHz".
+constexpr int kStartRange = 1;
+
 // The port of the last successful Connect.
 constexpr char kLastPortKey[] = "lastPort";
 
 // Settings live under the program's organisation and application names, which main sets; a
-// process that names no organisation (a test, a benchmark) reads and writes none.
-bool haveSettings() {
-    return !QCoreApplication::organizationName().isEmpty();
+// process that names no organisation (a test, a benchmark) reads and writes none. A settings path
+// that is not a regular file (a FIFO would block the read, a device never ends) is left alone and
+// the start is a first run; QSettings reads its file as it is made, so the path is looked at first.
+std::unique_ptr<QSettings> openSettings() {
+    const QString organization = QCoreApplication::organizationName();
+    if (organization.isEmpty())
+        return nullptr;
+    const QString path =
+        QStringLiteral("%1/%2/%3.conf")
+            .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                 organization, QCoreApplication::applicationName());
+    const QFileInfo file(path);
+    if (file.exists() && !file.isFile())
+        return nullptr;
+    return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 // The captions were sized for Tahoma; a wider stand-in is narrowed until the caption fits.
@@ -59,7 +77,7 @@ QPushButton* makeButton(const QString& caption, const QRect& r, QWidget* parent)
 }
 
 // Each control carries its layout name from where it is made: tests and accessibility find it so.
-template <typename T> T* named(T* o, const char* name) {
+template <typename T> T* withObjectName(T* o, const char* name) {
     o->setObjectName(QLatin1String(name));
     return o;
 }
@@ -80,52 +98,58 @@ QStringList rangeItems() {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(QWidget* parent, platform::PortSource ports)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       m_frames(
           BComPort1, [this](int ms) { delay_ms(ms); },
           [this] { return frameData(FStart, rgWave->ItemIndex(), Freq); }),
-      m_startPorts(platform::listSerialPortInfoAsync()) {
+      m_startPorts(readPortsLater(ports)) {
     setWindowTitle(QStringLiteral("DDS AVR GEN by Orvane Electronics"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/org.ddsgen.Kestrune.svg")));
     setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13));
     setFixedSize(357, 342);
 
-    btnConnect = named(makeButton(QStringLiteral("Connect"), {8, 8, 121, 25}, this), "btnConnect");
-    btnDisconnect =
-        named(makeButton(QStringLiteral("Disonnect"), {135, 8, 75, 25}, this), "btnDisconnect");
+    btnConnect =
+        withObjectName(makeButton(QStringLiteral("Connect"), {8, 8, 121, 25}, this), "btnConnect");
+    btnDisconnect = withObjectName(makeButton(QStringLiteral("Disonnect"), {135, 8, 75, 25}, this),
+                                   "btnDisconnect");
     btnDisconnect->setEnabled(false);
 
-    cbPort = named(new PortBox(this), "cbPort");
+    cbPort = withObjectName(new PortBox(std::move(ports), this), "cbPort");
     cbPort->setGeometry(224, 9, 128, 24);
     cbPort->setEditText(QStringLiteral("cbPort"));
 
-    seFreq = named(new SpinEdit(this), "seFreq");
+    seFreq = withObjectName(new SpinEdit(this), "seFreq");
     seFreq->setGeometry(8, 37, 121, 40);
     seFreq->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 24));
     seFreq->setRange(static_cast<int>(kMinFreq), static_cast<int>(kMaxFreq));
     seFreq->setSingleStep(1);
     seFreq->SetValue(100);
 
-    btnSend = named(makeButton(QStringLiteral("<---SET"), {135, 39, 75, 39}, this), "btnSend");
-    btnStart = named(makeButton(QStringLiteral("START"), {216, 39, 65, 38}, this), "btnStart");
-    btnStop = named(makeButton(QStringLiteral("STOP"), {288, 39, 65, 38}, this), "btnStop");
+    btnSend =
+        withObjectName(makeButton(QStringLiteral("<---SET"), {135, 39, 75, 39}, this), "btnSend");
+    btnStart =
+        withObjectName(makeButton(QStringLiteral("START"), {216, 39, 65, 38}, this), "btnStart");
+    btnStop =
+        withObjectName(makeButton(QStringLiteral("STOP"), {288, 39, 65, 38}, this), "btnStop");
     btnSend->setEnabled(false);
     btnStart->setEnabled(false);
     btnStop->setEnabled(false);
 
-    rgWave = named(new RadioGroup(QStringLiteral("WAVE FORM "), waveItems(), 3, this), "rgWave");
+    rgWave = withObjectName(new RadioGroup(QStringLiteral("WAVE FORM "), waveItems(), 3, this),
+                            "rgWave");
     rgWave->setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13, true));
     rgWave->setGeometry(6, 83, 346, 126);
     rgWave->SetItemIndex(0);
     rgWave->setEnabled(false);
 
-    ZelkKnob1 = named(new TZelkKnob(this), "ZelkKnob1");
+    ZelkKnob1 = withObjectName(new TZelkKnob(this), "ZelkKnob1");
     ZelkKnob1->setGeometry(5, 213, 121, 121);
     ZelkKnob1->SetMin(1);
-    ZelkKnob1->SetMax(100);
+    // The range the panel starts in, with none chosen.
+    ZelkKnob1->SetMax(kRanges[kStartRange].knobMax);
     ZelkKnob1->SetPosition(1);
     ZelkKnob1->SetfaceColor(kKnobFace);
     ZelkKnob1->SetHighlightedColor(platform::clBtnHighlight);
@@ -135,11 +159,12 @@ TForm1::TForm1(QWidget* parent)
     ZelkKnob1->setCursor(Qt::PointingHandCursor);
     ZelkKnob1->setEnabled(false);
 
-    rgRange = named(new RadioGroup(QStringLiteral(" Range "), rangeItems(), 2, this), "rgRange");
+    rgRange =
+        withObjectName(new RadioGroup(QStringLiteral(" Range "), rangeItems(), 2, this), "rgRange");
     rgRange->setGeometry(132, 215, 215, 121);
     rgRange->setEnabled(false);
 
-    Timer1 = named(new QTimer(this), "Timer1");
+    Timer1 = withObjectName(new QTimer(this), "Timer1");
     Timer1->setInterval(100);
     Timer1->setSingleShot(true);
     // The pause is part of the protocol: a coarse timer could cut it short or stretch it.
@@ -174,6 +199,15 @@ TForm1::TForm1(QWidget* parent)
             [this] { platform::guarded(this, [&] { Timer1Timer(Timer1); }); });
     BComPort1.SetOnLost([this] { platform::guarded(this, [&] { BComPort1Lost(); }); });
 
+    wheelRest = withObjectName(new QTimer(this), "wheelRest");
+    wheelRest->setSingleShot(true);
+    wheelRest->setInterval(kWheelRestMs);
+    // A coarse timer may fire a few percent early.
+    wheelRest->setTimerType(Qt::PreciseTimer);
+    connect(ZelkKnob1, &TZelkKnob::OnMouseWheel, wheelRest, qOverload<>(&QTimer::start));
+    connect(wheelRest, &QTimer::timeout, this,
+            [this] { platform::guarded(this, [&] { ZelkKnob1WheelRest(); }); });
+
     portWatch = new QTimer(this);
     portWatch->setInterval(1000);
     connect(portWatch, &QTimer::timeout, cbPort, &PortBox::follow);
@@ -191,36 +225,40 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
     // A port list that cannot be read is reported, and the panel still starts in its usual state.
     platform::guarded(this, [this] {
-        if (m_startPorts.valid())
-            cbPort->refresh(std::move(m_startPorts));
+        if (m_startPorts.isValid())
+            cbPort->refresh(std::exchange(m_startPorts, {}));
         else
             cbPort->refresh();
     });
-    if (cbPort->count() > 0)
-        chooseLastPort();
+    chooseLastPort();
     portWatch->start();
     Freq = 1000;
     seFreq->SetValue(1000);
     FStart = kStopped;
-    Scale = 10;
+    Scale = kRanges[kStartRange].scale;
 }
 
 void TForm1::chooseLastPort() {
-    // A missing or unreadable store reads as no value: item 0, as on a first run.
+    // A missing or unreadable store reads as no value: item 0, as on a first run. The stored port
+    // is shown when it exists, listed or not (a typed path, a by-id name).
+    const std::unique_ptr<QSettings> settings = openSettings();
     const QString last =
-        haveSettings() ? QSettings().value(QLatin1String(kLastPortKey)).toString() : QString();
-    const auto& ports = cbPort->ports();
-    const bool listed =
-        !last.isEmpty() && std::any_of(ports.cbegin(), ports.cend(), [&](const auto& p) {
-            return p.name == last || p.stableName == last;
-        });
-    if (listed)
+        settings ? settings->value(QLatin1String(kLastPortKey)).toString() : QString();
+    if (!last.isEmpty()) {
+        const QString shown = cbPort->currentText();
         cbPort->setEditText(last);
-    else
+        if (cbPort->namesExistingPort())
+            return;
+        cbPort->setEditText(shown);
+    }
+    if (cbPort->count() > 0)
         cbPort->setCurrentIndex(0);
 }
 
-void TForm1::setConnected(bool on) {
+void TForm1::setLink(Link link) {
+    m_link = link;
+    const bool on = link == Link::Connected;
+    wheelRest->stop();
     btnConnect->setEnabled(!on);
     cbPort->setEnabled(!on);
     btnDisconnect->setEnabled(on);
@@ -239,9 +277,9 @@ void TForm1::setConnected(bool on) {
 void TForm1::btnConnectClick(QObject*) {
     BComPort1.SetPort(cbPort->currentText());
     if (BComPort1.Open()) {
-        setConnected(true);
-        if (haveSettings())
-            QSettings().setValue(QLatin1String(kLastPortKey), BComPort1.Port());
+        setLink(Link::Connected);
+        if (const std::unique_ptr<QSettings> settings = openSettings())
+            settings->setValue(QLatin1String(kLastPortKey), BComPort1.Port());
     }
 }
 
@@ -249,7 +287,7 @@ void TForm1::btnDisconnectClick(QObject*) {
     if (BComPort1.Close()) {
         // The port is gone: a frame waiting for its pause has nowhere to go.
         dropPendingFrame();
-        setConnected(false);
+        setLink(Link::Disconnected);
     }
 }
 
@@ -297,6 +335,13 @@ void TForm1::ZelkKnob1MouseUp(TZelkKnob*, Qt::MouseButton, Qt::KeyboardModifiers
     SendData();
 }
 
+void TForm1::ZelkKnob1WheelRest() {
+    if (m_link != Link::Connected)
+        return;
+    seFreq->SetValue(ZelkKnob1->Position() * Scale);
+    SendData();
+}
+
 void TForm1::SendData() {
     writing([this] { m_frames.request(); });
 }
@@ -322,11 +367,11 @@ void TForm1::writing(const std::function<void()>& write) {
 }
 
 void TForm1::BComPort1Lost() {
-    if (!btnDisconnect->isEnabled())
+    if (m_link != Link::Connected)
         return; // already handled
     dropPendingFrame();
     BComPort1.Close();
-    setConnected(false);
+    setLink(Link::Lost);
     // The state comes first: the message box waits for the user.
     platform::guarded(this, [this] { cbPort->refresh(); });
     platform::showError(this, platform::comport::lost(BComPort1.Port()));

@@ -19,7 +19,13 @@ namespace kestrune {
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // The connection as the panel sees it. Lost: the line went away under an open port; the panel
+    // is back in its disconnected state until the next Connect.
+    enum class Link { Disconnected, Connected, Lost };
+
+    // `ports` is where the port box's list comes from: the system's serial ports unless a test
+    // gives its own.
+    explicit TForm1(QWidget* parent = nullptr, platform::PortSource ports = {});
     ~TForm1() override;
 
     QPushButton* btnConnect;
@@ -36,6 +42,10 @@ public:
     QTimer* Timer1;
     // While disconnected, reads the port list again once a second.
     QTimer* portWatch;
+    // Started by each turn of the wheel over the knob: when the wheel has rested this long, one
+    // frame goes out, as after a mouse release over the knob.
+    QTimer* wheelRest;
+    static constexpr int kWheelRestMs = 300;
 
     quint32 Freq = 0;
     quint8 FStart = 0;
@@ -49,6 +59,7 @@ public:
     // True from the lead byte until the data bytes are written or dropped.
     bool framePending() const { return m_frames.pending(); }
     const FrameWriter& frameWriter() const { return m_frames; }
+    Link link() const { return m_link; }
 
     void FormCreate();
     void btnConnectClick(QObject* Sender);
@@ -65,20 +76,23 @@ public:
     void Timer1Timer(QObject* Sender);
     // The open line went away: the one message, and the state after Disconnect.
     void BComPort1Lost();
+    // The wheel has rested over the knob: the field as after a release, and one frame.
+    void ZelkKnob1WheelRest();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void setConnected(bool on);
+    void setLink(Link link);
     // Runs a write; a write that fails because the line is gone is handled as that loss.
     void writing(const std::function<void()>& write);
     void chooseLastPort();
     void dropPendingFrame();
 
     FrameWriter m_frames;
+    Link m_link = Link::Disconnected;
     // The port list, read while the window is being built.
-    std::future<QList<platform::PortInfo>> m_startPorts;
+    QFuture<QList<platform::PortInfo>> m_startPorts;
 };
 
 } // namespace kestrune

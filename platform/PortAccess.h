@@ -10,8 +10,11 @@ namespace platform {
 struct PortAccess {
     // The user may open the node for reading and writing (true where the system cannot tell).
     bool mayReadWrite = true;
-    // The node's group, empty when unknown.
+    // The node's owner and group, empty when unknown.
+    QString owner;
     QString group;
+    // The node's group may read and write it: joining the group would help.
+    bool groupMayReadWrite = true;
 };
 
 PortAccess portAccess(const QString& location);

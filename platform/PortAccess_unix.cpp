@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +14,14 @@ PortAccess portAccess(const QString& location) {
     PortAccess a;
     a.mayReadWrite = ::access(path.constData(), R_OK | W_OK) == 0;
     struct stat st {};
-    if (::stat(path.constData(), &st) == 0)
-        if (const group* g = ::getgrgid(st.st_gid))
-            a.group = QString::fromLocal8Bit(g->gr_name);
+    if (::stat(path.constData(), &st) != 0)
+        return a;
+    a.groupMayReadWrite = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    // Numbers where the system has no name for them.
+    const group* g = ::getgrgid(st.st_gid);
+    a.group = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
+    const passwd* u = ::getpwuid(st.st_uid);
+    a.owner = u ? QString::fromLocal8Bit(u->pw_name) : QString::number(st.st_uid);
     return a;
 }
 

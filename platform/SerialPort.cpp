@@ -13,12 +13,17 @@ namespace platform {
 
 namespace {
 
-PortInfoSource& infoSource() {
-    static PortInfoSource s;
-    return s;
+// Qt's description of the port's last error, as a reason after a message: "permission denied".
+QString reasonOf(const QSerialPort& port) {
+    QString text = port.errorString();
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
 }
 
-QList<PortInfo> systemPorts() {
+} // namespace
+
+QList<PortInfo> systemSerialPorts() {
     QList<PortInfo> ports;
     const auto available = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& info : available) {
@@ -37,17 +42,23 @@ QList<PortInfo> systemPorts() {
     return ports;
 }
 
-} // namespace
-
-QString comport::noPermission(const QString& location, const QString& group) {
+QString comport::noPermission(const QString& location, const PortAccess& access) {
     QString text = QStringLiteral("Нет прав на чтение и запись порта %1").arg(location);
-    if (!group.isEmpty())
-        text += QStringLiteral(": пользователь не входит в группу %1").arg(group);
+    if (access.owner.isEmpty() || access.group.isEmpty())
+        return text;
+    text += QStringLiteral(" (владелец %1, группа %2)").arg(access.owner, access.group);
+    // A node its group may not use (mode 0600) opens for its owner alone.
+    if (access.groupMayReadWrite)
+        text += QStringLiteral(": пользователь не входит в группу %1").arg(access.group);
+    else
+        text += QStringLiteral(": открыть его может только владелец %1, вступление в группу не "
+                               "поможет")
+                    .arg(access.owner);
     return text;
 }
 
 QString openErrorText(QSerialPort::SerialPortError error, const QString& location,
-                      bool mayReadWrite, const QString& group) {
+                      const PortAccess& access) {
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
     // A device node without a device behind it (a ttyS with no UART) fails with an I/O error.
@@ -56,7 +67,7 @@ QString openErrorText(QSerialPort::SerialPortError error, const QString& locatio
     case QSerialPort::PermissionError:
         // The same error stands for a lock held by another program, an exclusive open and a
         // node the user may not open; only the last fails the access check.
-        return mayReadWrite ? comport::busy : comport::noPermission(location, group);
+        return access.mayReadWrite ? comport::busy : comport::noPermission(location, access);
     default:
         // The node opened but would not act as a serial line (not a terminal).
         return comport::setupFailed;
@@ -87,21 +98,25 @@ bool TBComPort::Open() {
     m_lost = false;
     const QString location = systemLocation(m_name);
     const QFileInfo node(location);
-    if (m_name.isEmpty() || !node.exists() || node.isDir())
-        throw EComPort(comport::notFound);
+    if (m_name.isEmpty())
+        throw EComPort(comport::notFound, QStringLiteral("no port named"));
+    if (!node.exists())
+        throw EComPort(comport::notFound, QStringLiteral("no such file"));
+    if (node.isDir())
+        throw EComPort(comport::notFound, QStringLiteral("a directory"));
 
     m_port.setPortName(location);
-    if (!m_port.open(QIODevice::ReadWrite)) {
-        const PortAccess access = portAccess(location);
-        throw EComPort(openErrorText(m_port.error(), location, access.mayReadWrite, access.group));
-    }
+    if (!m_port.open(QIODevice::ReadWrite))
+        throw EComPort(openErrorText(m_port.error(), location, portAccess(location)),
+                       reasonOf(m_port));
     m_port.setReadBufferSize(kBufSize);
     // 14400 is not a standard termios rate; Qt sets it as a custom one (a pty accepts any).
     if (!m_port.setBaudRate(kBaudRate) || !m_port.setDataBits(QSerialPort::Data8) ||
         !m_port.setParity(QSerialPort::NoParity) || !m_port.setStopBits(QSerialPort::OneStop) ||
         !m_port.setFlowControl(QSerialPort::NoFlowControl)) {
+        const QString reason = reasonOf(m_port);
         m_port.close();
-        throw EComPort(comport::stateFailed);
+        throw EComPort(comport::stateFailed, reason);
     }
     return true;
 }
@@ -114,13 +129,14 @@ bool TBComPort::Close() {
 
 int TBComPort::Write(const void* buffer, int count) {
     if (!m_port.isOpen())
-        throw EComPort(comport::writeFailed);
+        throw EComPort(comport::writeFailed, QStringLiteral("the port is not open"));
     if (count <= 0)
         return 0;
     m_port.clearError();
     if (m_port.write(static_cast<const char*>(buffer), count) != count) {
+        const QString reason = reasonOf(m_port);
         m_port.clear(QSerialPort::Output);
-        throw EComPort(comport::writeFailed);
+        throw EComPort(comport::writeFailed, reason);
     }
     QDeadlineTimer deadline(qint64(kWriteMsPerByte) * count + kWriteMsConstant, Qt::PreciseTimer);
     while (m_port.bytesToWrite() > 0 && !deadline.hasExpired()) {
@@ -130,8 +146,9 @@ int TBComPort::Write(const void* buffer, int count) {
             continue;
         const QSerialPort::SerialPortError error = m_port.error();
         if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError) {
+            const QString reason = reasonOf(m_port);
             m_port.clear(QSerialPort::Output);
-            throw EComPort(comport::writeFailed);
+            throw EComPort(comport::writeFailed, reason);
         }
     }
     const int done = count - int(m_port.bytesToWrite());
@@ -142,55 +159,12 @@ int TBComPort::Write(const void* buffer, int count) {
     return done;
 }
 
-PortInfoSource setPortInfoSource(PortInfoSource source) {
-    PortInfoSource old = std::move(infoSource());
-    infoSource() = std::move(source);
-    return old;
-}
-
-PortNameSource setPortNameSource(PortNameSource source) {
-    PortInfoSource old = setPortInfoSource(source ? PortInfoSource([source] {
-        QList<PortInfo> ports;
-        for (const QString& name : source())
-            ports << PortInfo{name, {}, {}, {}, {}, {}, {}};
-        return ports;
-    })
-                                                  : PortInfoSource());
-    if (!old)
-        return {};
-    return [old] {
-        QStringList names;
-        for (const PortInfo& p : old())
-            names << p.name;
-        return names;
-    };
-}
-
-QList<PortInfo> listSerialPortInfo() {
-    QList<PortInfo> ports = infoSource() ? infoSource()() : systemPorts();
+QList<PortInfo> listSerialPortInfo(const PortSource& source) {
+    QList<PortInfo> ports = source ? source() : systemSerialPorts();
     std::stable_sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) {
         return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
     });
     return ports;
-}
-
-std::future<QList<PortInfo>> listSerialPortInfoAsync() {
-    if (!infoSource())
-        return std::async(std::launch::async, listSerialPortInfo);
-    std::promise<QList<PortInfo>> now;
-    try {
-        now.set_value(listSerialPortInfo());
-    } catch (...) {
-        now.set_exception(std::current_exception());
-    }
-    return now.get_future();
-}
-
-QStringList listSerialPorts() {
-    QStringList names;
-    for (const PortInfo& p : listSerialPortInfo())
-        names << p.name;
-    return names;
 }
 
 QString stableNameOf(const QString& location, const QString& byIdDir) {

@@ -1,21 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/PortAccess.h"
+
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <future>
 #include <optional>
 #include <stdexcept>
 
 namespace platform {
 
 // Failures of the serial component. The message is UTF-8; message() gives it back as a QString.
+// The window shows the message alone; a command line adds the port and the system's reason (in
+// English, as the system gives it), where they are known.
 class EComPort : public std::runtime_error {
 public:
-    explicit EComPort(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit EComPort(const QString& message, const QString& reason = {})
+        : std::runtime_error(message.toStdString()), m_reason(reason) {}
     QString message() const { return QString::fromUtf8(what()); }
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_reason;
 };
 
 // A serial port driven the way the panel needs it: 14400 baud, 8 data bits, no parity, one stop
@@ -83,14 +91,13 @@ inline QString lost(const QString& port) {
 }
 
 // Linux reports a port the user may not open with the same error as a busy one; this names the
-// port and, when known, the group that owns it.
-QString noPermission(const QString& location, const QString& group);
+// port, its owner and group, and whether joining the group would let the user open it.
+QString noPermission(const QString& location, const PortAccess& access);
 } // namespace comport
 
-// The message for a failed open. `mayReadWrite` says whether the user has read and write access
-// to the device node; `group` is the node's group.
+// The message for a failed open, from Qt's error and what the system says of the device node.
 QString openErrorText(QSerialPort::SerialPortError error, const QString& location,
-                      bool mayReadWrite, const QString& group);
+                      const PortAccess& access);
 
 // What the system knows of one serial port.
 struct PortInfo {
@@ -105,21 +112,15 @@ struct PortInfo {
     friend bool operator==(const PortInfo&, const PortInfo&) = default;
 };
 
-// The system's serial ports, sorted by name in case-insensitive text order (COM10 before COM2).
-// Throws EComPort(comport::listFailed) when they cannot be read.
-QList<PortInfo> listSerialPortInfo();
-// Their names alone.
-QStringList listSerialPorts();
-// The same list read on a worker thread: the system's list takes tens of milliseconds to read
-// (a scan of every terminal device). A source set by a test is read at once, on this thread.
-std::future<QList<PortInfo>> listSerialPortInfoAsync();
+// Where a port list comes from: the system's serial ports, in any order. May be called on a
+// worker thread; throws EComPort(comport::listFailed) when the list cannot be read.
+using PortSource = std::function<QList<PortInfo>()>;
+// The system's list: tens of milliseconds to read (a scan of every terminal device).
+QList<PortInfo> systemSerialPorts();
 
-// Where the port list comes from; tests replace it. An empty source means the system's list.
-using PortInfoSource = std::function<QList<PortInfo>()>;
-PortInfoSource setPortInfoSource(PortInfoSource source);
-// The same seam for a source that knows only names.
-using PortNameSource = std::function<QStringList()>;
-PortNameSource setPortNameSource(PortNameSource source);
+// The source's ports sorted by name in case-insensitive text order (COM10 before COM2). An empty
+// source stands for the system's.
+QList<PortInfo> listSerialPortInfo(const PortSource& source = {});
 
 // The link in `byIdDir` that leads to the device at `location`, or an empty string.
 QString stableNameOf(const QString& location,

@@ -152,6 +152,26 @@ for prog, fonts in (("tabulor", "Carlito"), ("kestrune", "Wine's Tahoma")):
         rows.append((f"{prog.capitalize()}: start-up with {fonts} (× without the layout's fonts)",
                      "—", f"{t / t0:.2f}× ({t:.0f} ms)", f"{t0:.0f} ms", "—"))
 
+# The wave mathematics (bench_wavemath), beside `process` in the same run.
+wp = ms("BM_WaveProcessBaseline")
+# Rows 0-4 are what the program computes; row 5 forces the FFT at a length the program leaves to
+# the closed form, for comparison.
+for arg in range(6):
+    b, t = runs.get(f"BM_Spectrum/{arg}"), ms(f"BM_Spectrum/{arg}")
+    if b is None or t is None or not wp:
+        continue
+    goal = arg < 5
+    rows.append((f"Tabulor: spectrum of one frequency, {b.get('label', arg)} (× `process` in the "
+                 "same run)", "≤ 10 ms" if goal else "—", f"{t:.3f} ms ({t / wp:.2f}×)",
+                 f"{wp:.3f} ms", ("met" if t <= 10 else "MISSED") if goal else "—"))
+for name, what in (("BM_HarmonicMix", "harmonic mix of 16 into a table"),
+                   ("BM_Formula", "formula parsed and made a table"),
+                   ("BM_BandLimited", "band-limit for f"), ("BM_EveryToolOnce", "every tool once")):
+    t = ms(name)
+    if t is not None and wp:
+        rows.append((f"Tabulor: {what} (× `process` in the same run)", "—",
+                     f"{t:.4f} ms ({t / wp:.3f}×)", f"{wp:.3f} ms", "—"))
+
 print(f"Machine: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
       f"load {', '.join(f'{x:.2f}' for x in context.get('load_avg', []))}; "
       f"medians of the repetitions (pauses: over every click of every repetition); offscreen "

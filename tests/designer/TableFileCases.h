@@ -95,6 +95,29 @@ inline void addDamagedFiles() {
     QTest::newRow("text: semicolons do not separate")
         << "wave.csv" << joined(lines)
         << "wave.csv: line 1: \"255;254;253;252;251;250;…\" is not a number";
+    // File content in a message: control characters and invalid bytes escaped, never raw.
+    QTest::newRow("text: a NUL inside a number") << "wave.txt"
+                                                 << QByteArray("1\0"
+                                                               "2, 3\n",
+                                                               6)
+                                                 << "wave.txt: line 1: \"1\\x002\" is not a number";
+    QTest::newRow("text: UTF-16")
+        << "wave.txt"
+        << QByteArray("\xFF\xFE"
+                      "2\0"
+                      "5\0"
+                      "5\0"
+                      ",\0",
+                      10)
+        << "wave.txt: line 1: \"\\xff\\xfe2\\x005\\x005\\x00\" is not a number";
+    QTest::newRow("text: a terminal's title and clear-screen sequences")
+        << "wave.txt" << QByteArray("1, 2,\n\x1b]0;owned\x07\x1b[2J 4\n")
+        << "wave.txt: line 2: \"\\x1b]0;owned\\x07\\x1b[2J\" is not a number";
+    QTest::newRow("text: a long run of garbage is cut")
+        << "wave.txt" << QByteArray(5000, '\x01')
+        << "wave.txt: line 1: \"" + QString("\\x01").repeated(24) + "…\" is not a number";
+    QTest::newRow("text: a name with a line break")
+        << "two\nlines.txt" << QByteArray("") << "two\\x0alines.txt: 0 values, 256 needed";
     QTest::newRow("text: empty file")
         << "wave.txt" << QByteArray("") << "wave.txt: 0 values, 256 needed";
 
@@ -121,7 +144,8 @@ inline void addDamagedFiles() {
     QTest::newRow("raw: 255 bytes")
         << "wave.bin" << QByteArray(255, 'x') << "wave.bin: 255 bytes, 256 needed";
     QTest::newRow("raw: 257 bytes")
-        << "wave.bin" << QByteArray(257, 'x') << "wave.bin: 257 bytes, 256 needed";
+        << "wave.bin" << QByteArray(257, 'x')
+        << "wave.bin: 257 bytes, more than a raw bytes file can need (256 at most)";
 
     QTest::newRow("wav: no RIFF header")
         << "wave.wav" << QByteArray(300, '\0') << "wave.wav: not a WAV file (no RIFF WAVE header)";
@@ -134,6 +158,10 @@ inline void addDamagedFiles() {
                                          << "wave.wav: 24-bit samples, 8 or 16 bits needed";
     QTest::newRow("wav: six channels") << "wave.wav" << wav(1, 6, 8, QByteArray(1536, '\0'))
                                        << "wave.wav: 6 channels, mono or stereo needed";
+    QByteArray oddChunk = wav(1, 1, 8, QByteArray(256, 'x'));
+    oddChunk.insert(12, QByteArray("\x1b[2J\xff\xff\0\0", 8));
+    QTest::newRow("wav: a chunk name of control characters")
+        << "wave.wav" << oddChunk << "wave.wav: truncated in the \"\\x1b[2J\" chunk";
     QTest::newRow("wav: no data chunk")
         << "wave.wav" << wav(1, 1, 8, QByteArray()).chopped(8) << "wave.wav: no \"data\" chunk";
     QTest::newRow("wav: no samples")

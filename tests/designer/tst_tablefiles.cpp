@@ -6,14 +6,17 @@
 #include "designer/RasterBits.h"
 #include "designer/TableFiles.h"
 #include "tests/designer/FileSizeLimit.h"
+#include "tests/designer/SpecialFiles.h"
 #include "tests/designer/TableFileCases.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <random>
 
 using platform::Canvas;
@@ -24,6 +27,7 @@ using tabulor::TableFileContent;
 using tabulor::WaveTable;
 
 Q_DECLARE_METATYPE(WaveTable)
+Q_DECLARE_METATYPE(tabulor::SaveMode)
 
 namespace {
 
@@ -53,6 +57,86 @@ RasterBits randomBits(unsigned seed) {
         for (int x = 0; x < 256; ++x)
             b.setPen(x, y, rng() & 1u);
     return b;
+}
+
+// A table's values spelled `0xAB` (or `$ab`), `perLine` to a line, each line ending in `eol`.
+QByteArray hexLines(const WaveTable& t, const char* prefix, bool upper, int perLine,
+                    const QByteArray& eol, const QByteArray& indent = "    ") {
+    QByteArray out;
+    for (int x = 0; x < 256; ++x) {
+        if (x % perLine == 0)
+            out += indent;
+        QByteArray digits = QByteArray::number(t[size_t(x)], 16).rightJustified(2, '0');
+        out += prefix + (upper ? digits.toUpper() : digits);
+        if (x % perLine == perLine - 1)
+            out += (x == 255 ? QByteArray() : QByteArray(",")) + eol;
+        else
+            out += ", ";
+    }
+    return out;
+}
+
+QByteArray decimalLines(const WaveTable& t, const QByteArray& eol) {
+    QByteArray out;
+    for (const QString& line : tabulor::tableLines(t))
+        out += line.toUtf8() + eol;
+    return out;
+}
+
+// A firmware's waveform header as people write them: a guard, defines, comments, a string with
+// braces, and five tables in three spellings, one of them with comments among its numbers.
+QByteArray firmwareHeader(const QByteArray& eol, const char* third = "SAW") {
+    using tablecases::presetValues;
+    QByteArray h = "/* waves.h: the generator's waveforms */" + eol + "#ifndef WAVES_H" + eol +
+                   "#define WAVES_H" + eol + "#include <avr/pgmspace.h>" + eol +
+                   "#define WAVE_COUNT 5" + eol + eol + "// one period of a sine" + eol +
+                   "const uint8_t sine[256] PROGMEM = {" + eol +
+                   decimalLines(presetValues("SIN"), eol) + "};" + eol +
+                   "const uint8_t triangle[256] PROGMEM = {" + eol +
+                   decimalLines(presetValues("TRIANGLE"), eol) + "};" + eol +
+                   "/* the third: hex, eight a line, a note among the numbers */" + eol +
+                   "const uint8_t saw[256] PROGMEM = {" + eol;
+    QByteArray saw = hexLines(presetValues(third), "0x", true, 8, eol);
+    saw.insert(saw.indexOf(eol), " /* 0xFF..0xF8 { } */");
+    h += saw + "};" + eol + "static const uint8_t PROGMEM sqr[] =" + eol + "{" + eol +
+         hexLines(presetValues("SQR"), "0x", false, 16, eol, "\t") + "};" + eol +
+         "const char names[] PROGMEM = \"sine { triangle, saw } sqr ecg\";" + eol +
+         "const uint8_t ecg[256] PROGMEM = {" + decimalLines(presetValues("ECG"), eol) + "};" +
+         eol + "#endif" + eol;
+    return h;
+}
+
+// Every number of a file made one letter: two files alike but for their numbers are equal.
+QByteArray numbersMasked(const QByteArray& bytes) {
+    static const QRegularExpression number(QStringLiteral(R"((0[xX]|\$)?[0-9A-Fa-f]+\b)"));
+    return QString::fromLatin1(bytes).replace(number, QStringLiteral("N")).toLatin1();
+}
+
+// The line numbers `diff` says changed from `before` to `after`, or -1 for anything else it
+// says (lines added or deleted).
+QList<int> changedLines(const QString& before, const QString& after) {
+    QProcess diff;
+    diff.start(QStringLiteral("diff"), {before, after});
+    if (!diff.waitForFinished(30000))
+        return {-1};
+    QList<int> lines;
+    static const QRegularExpression hunk(QStringLiteral(R"(^(\d+)(?:,(\d+))?c(\d+)(?:,(\d+))?$)"));
+    for (const QByteArray& l : diff.readAllStandardOutput().split('\n')) {
+        if (l.isEmpty() || l.startsWith("< ") || l.startsWith("> ") || l == "---")
+            continue;
+        const auto m = hunk.match(QString::fromLatin1(l));
+        if (!m.hasMatch() || m.captured(1) != m.captured(3) || m.captured(2) != m.captured(4))
+            return {-1};
+        const int from = m.captured(1).toInt();
+        const int to = m.captured(2).isEmpty() ? from : m.captured(2).toInt();
+        for (int n = from; n <= to; ++n)
+            lines << n;
+    }
+    return lines;
+}
+
+int lineAt(const QByteArray& bytes, qsizetype pos) {
+    return int(bytes.left(pos).count('\n')) + 1;
 }
 
 } // namespace
@@ -313,8 +397,8 @@ private slots:
         if (!tests::withFileSizeLimit(100, [&] { error = tabulor::writeTableFile(path, source); }))
             QSKIP("no file size limit on this system");
 
-        QVERIFY2(error.startsWith(QStringLiteral("wave.txt: cannot be written: ")),
-                 qPrintable(error + QString::number(QFileInfo(path).size())));
+        // The system's own reason, not Qt's "Unknown error" for a write cut short.
+        QCOMPARE(error, QStringLiteral("wave.txt: cannot be written: ") + qt_error_string(EFBIG));
         QCOMPARE(tablecases::readAll(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("wave.txt")});
     }
@@ -333,6 +417,359 @@ private slots:
             }
         QCOMPARE(yellow, bits.penCount());
         QVERIFY(yellow > 30000 && yellow < 35000);
+    }
+
+    // A source file keeps every byte but the edited table's numbers: its comments, guards, other
+    // tables and line endings. Checked on the bytes, with `diff`, and by reading every table back.
+    void editInPlace_data() {
+        using tablecases::presetValues;
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<WaveTable>("before");
+        const QStringList five = {"sine", "triangle", "saw", "sqr", "ecg"};
+        QTest::newRow("header of five tables, LF, the third")
+            << "waves.h" << firmwareHeader("\n") << five << 2 << presetValues("SAW");
+        QTest::newRow("header of five tables, CR LF, the third")
+            << "waves.h" << firmwareHeader("\r\n") << five << 2 << presetValues("SAW");
+        QTest::newRow("header of five tables, the last")
+            << "waves.h" << firmwareHeader("\n") << five << 4 << presetValues("ECG");
+        QByteArray inc = "; waves.inc\r\n.cseg\r\nstart:\r\n    ldi r16, 0x10 ; code\r\n"
+                         "    rjmp start\r\nsine: .db ";
+        inc += hexLines(presetValues("SIN"), "$", false, 16, "\r\n    .db ", "").chopped(9);
+        inc += "\r\nsaw:\r\n";
+        inc += hexLines(presetValues("SAW"), "0x", true, 16, " ; row\r\n", "\t.DB ");
+        inc += "\r\n.exit\r\n";
+        QTest::newRow("assembler, CR LF, code and two labels, the second")
+            << "waves.inc" << inc << QStringList{"sine", "saw"} << 1 << presetValues("SAW");
+        QByteArray txt = "\xEF\xBB\xBF";
+        const WaveTable sqr = presetValues("SQR");
+        for (int x = 0; x < 256; ++x)
+            txt += QByteArray::number(sqr[size_t(x)]).rightJustified(3, '0') +
+                   (x % 4 == 3 ? "\r\n" : "\t");
+        QTest::newRow("text with a BOM, tabs, CR LF and zero padding")
+            << "sqr.txt" << txt << QStringList{QString()} << 0 << sqr;
+    }
+    void editInPlace() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, names);
+        QFETCH(int, index);
+        QFETCH(WaveTable, before);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        const QString old = dir.filePath(QStringLiteral("old.") + QFileInfo(fileName).suffix());
+        QVERIFY(tablecases::writeAll(path, bytes) && tablecases::writeAll(old, bytes));
+
+        const tabulor::TableReadResult first = tabulor::readTableFile(path);
+        QCOMPARE(first.error, QString());
+        QCOMPARE(first.content.save, tabulor::SaveMode::InPlace);
+        QStringList listed;
+        for (const tabulor::TableInFile& t : first.content.tables)
+            listed << t.name;
+        QCOMPARE(listed, names);
+        QCOMPARE(first.content.tableIndex, 0);
+
+        const tabulor::TableReadResult chosen = tabulor::readTableFile(path, index);
+        QCOMPARE(chosen.error, QString());
+        QCOMPARE(*chosen.content.table, before);
+        QCOMPARE(tabulor::readTableFile(path, names[index]).content.tableIndex, index);
+
+        const WaveTable edited = tablecases::presetValues("REV SAV");
+        QCOMPARE(tabulor::writeTableInPlace(path, chosen.content, edited), QString());
+        const QByteArray after = tablecases::readAll(path);
+        const tabulor::TableInFile& where = chosen.content.tables[size_t(index)];
+        QCOMPARE(after.left(where.begin()), bytes.left(where.begin()));
+        QCOMPARE(after.right(bytes.size() - where.end()), bytes.right(bytes.size() - where.end()));
+        QCOMPARE(numbersMasked(after), numbersMasked(bytes));
+        const int firstLine = lineAt(bytes, where.begin()), lastLine = lineAt(bytes, where.end());
+        const QList<int> changed = changedLines(old, path);
+        QVERIFY(!changed.isEmpty());
+        for (int line : changed)
+            QVERIFY2(line >= firstLine && line <= lastLine,
+                     qPrintable(QStringLiteral("line %1 changed").arg(line)));
+
+        for (int i = 0; i < names.size(); ++i) {
+            const tabulor::TableReadResult now = tabulor::readTableFile(path, i);
+            QCOMPARE(now.error, QString());
+            QCOMPARE(*now.content.table,
+                     i == index ? edited : *tabulor::readTableFile(old, i).content.table);
+        }
+    }
+
+    // After an edit of its third table the five-table header still builds for the generator, and
+    // the firmware reads the new values from flash.
+    void editedHeaderBuildsForTheAvr() {
+        const QString gcc = QStandardPaths::findExecutable(QStringLiteral("avr-gcc"));
+        if (gcc.isEmpty())
+            QSKIP("avr-gcc is not installed (Debian: gcc-avr avr-libc)");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("waves.h"));
+        QVERIFY(tablecases::writeAll(path, firmwareHeader("\r\n")));
+        const tabulor::TableReadResult saw = tabulor::readTableFile(path, QStringLiteral("saw"));
+        QCOMPARE(saw.error, QString());
+        QCOMPARE(tabulor::writeTableInPlace(path, saw.content, tablecases::presetValues("ECG")),
+                 QString());
+        QVERIFY(tablecases::writeAll(dir.filePath(QStringLiteral("main.c")),
+                                     "#include \"waves.h\"\n"
+                                     "volatile uint8_t out;\n"
+                                     "int main(void) {\n"
+                                     "    for (uint16_t i = 0; i < 256; ++i)\n"
+                                     "        out = pgm_read_byte(&sine[i]) + pgm_read_byte("
+                                     "&triangle[i]) + pgm_read_byte(&saw[i]) + pgm_read_byte("
+                                     "&sqr[i]) + pgm_read_byte(&ecg[i]) + pgm_read_byte("
+                                     "&names[i % 8]) + WAVE_COUNT;\n"
+                                     "    return 0;\n"
+                                     "}\n"));
+        QProcess cc;
+        cc.setWorkingDirectory(dir.path());
+        cc.start(gcc, {QStringLiteral("-mmcu=atmega8"), QStringLiteral("-Os"),
+                       QStringLiteral("-std=c99"), QStringLiteral("-Wall"),
+                       QStringLiteral("-Wextra"), QStringLiteral("-Werror"),
+                       QStringLiteral("main.c"), QStringLiteral("-o"), QStringLiteral("a.elf")});
+        QVERIFY(cc.waitForFinished(60000));
+        QVERIFY2(cc.exitCode() == 0, cc.readAllStandardError().constData());
+        // Spelled as the table was: upper-case hex of two digits, eight a line, its comment kept.
+        QCOMPARE(tablecases::readAll(path), firmwareHeader("\r\n", "ECG"));
+    }
+
+    void tableChoiceErrors() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("waves.h"));
+        QVERIFY(tablecases::writeAll(path, firmwareHeader("\n")));
+        QCOMPARE(tabulor::readTableFile(path, 5).error,
+                 QStringLiteral("waves.h: no table 6; the file holds 5"));
+        QCOMPARE(tabulor::readTableFile(path, QStringLiteral("noise\x1b")).error,
+                 QStringLiteral("waves.h: no table \"noise\\x1b\""));
+        // The table went away since it was opened: nothing is written.
+        const tabulor::TableReadResult saw = tabulor::readTableFile(path, 2);
+        QByteArray renamed = firmwareHeader("\n");
+        renamed.replace("saw[256]", "ramp[256]");
+        QVERIFY(tablecases::writeAll(path, renamed));
+        QCOMPARE(tabulor::writeTableInPlace(path, saw.content, WaveTable{}),
+                 QStringLiteral("waves.h: the table \"saw\" is no longer in the file"));
+        QCOMPARE(tablecases::readAll(path), renamed);
+        // A table that moved is found by its name.
+        QByteArray moved = firmwareHeader("\n");
+        moved.replace("const uint8_t sine[256]",
+                      "const uint8_t early[2] = {1, 2};\nconst uint8_t sine[256]");
+        QVERIFY(tablecases::writeAll(path, moved));
+        QCOMPARE(tabulor::writeTableInPlace(path, saw.content, WaveTable{}), QString());
+        QCOMPARE(*tabulor::readTableFile(path, QStringLiteral("saw")).content.table, WaveTable{});
+        QCOMPARE(*tabulor::readTableFile(path, QStringLiteral("sine")).content.table,
+                 tablecases::presetValues("SIN"));
+    }
+
+    // Whether Ctrl+S may overwrite what was read: only when nothing of the file would be lost.
+    void saveMode_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<tabulor::SaveMode>("mode");
+        const WaveTable saw = tablecases::presetValues("SAW");
+        const QByteArray own(reinterpret_cast<const char*>(saw.data()), 256);
+        QTest::newRow("wav as written here")
+            << "w.wav" << tablecases::wav(1, 1, 8, own) << tabulor::SaveMode::Rewrite;
+        QTest::newRow("wav of 1000 samples, 16-bit stereo")
+            << "w.wav" << tablecases::wav(1, 2, 16, QByteArray(4000, '\x10'))
+            << tabulor::SaveMode::SaveAs;
+        QTest::newRow("wav of 256 samples, 16-bit mono")
+            << "w.wav" << tablecases::wav(1, 1, 16, QByteArray(512, '\x10'))
+            << tabulor::SaveMode::SaveAs;
+        QByteArray rate = tablecases::wav(1, 1, 8, own);
+        qToLittleEndian<quint32>(48000, rate.data() + 24);
+        QTest::newRow("wav of 256 8-bit samples at 48 kHz")
+            << "w.wav" << rate << tabulor::SaveMode::SaveAs;
+        QTest::newRow("wav with a chunk of its own")
+            << "w.wav" << tablecases::wav(1, 1, 8, own) + "LIST\4\0\0\0abcd"
+            << tabulor::SaveMode::SaveAs;
+        QImage mine(256, 256, QImage::Format_RGB32);
+        mine.fill(Qt::black);
+        for (int x = 0; x < 256; ++x)
+            mine.setPixel(x, x, qRgb(255, 255, 0));
+        QTest::newRow("png in the designer's colours")
+            << "w.png" << tablecases::png(mine) << tabulor::SaveMode::Rewrite;
+        QImage grey = mine;
+        grey.setPixel(3, 200, qRgb(90, 90, 90));
+        QTest::newRow("png with one grey pixel")
+            << "w.png" << tablecases::png(grey) << tabulor::SaveMode::SaveAs;
+        QImage other(256, 256, QImage::Format_RGB32);
+        other.fill(Qt::white);
+        other.setPixel(7, 7, qRgb(0, 0, 255));
+        QTest::newRow("png in other colours")
+            << "w.png" << tablecases::png(other) << tabulor::SaveMode::SaveAs;
+        QImage seeThrough = mine.convertToFormat(QImage::Format_ARGB32);
+        seeThrough.setPixel(0, 255, qRgba(0, 0, 0, 0));
+        QTest::newRow("png with a transparent pixel")
+            << "w.png" << tablecases::png(seeThrough) << tabulor::SaveMode::SaveAs;
+        QTest::newRow("bin") << "w.bin" << own << tabulor::SaveMode::Rewrite;
+        QTest::newRow("txt") << "w.txt" << tablecases::joined(tablecases::sawLines())
+                             << tabulor::SaveMode::InPlace;
+    }
+    void saveMode() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(tabulor::SaveMode, mode);
+        QTemporaryDir dir;
+        QVERIFY(tablecases::writeAll(dir.filePath(fileName), bytes));
+        const tabulor::TableReadResult read = tabulor::readTableFile(dir.filePath(fileName));
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.content.save, mode);
+    }
+
+    void unusedFileName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nothing there") << "wave.wav" << QStringList{"wave.wav"} << "wave-2.wav";
+        QTest::newRow("the next taken")
+            << "wave.wav" << QStringList{"wave.wav", "wave-2.wav"} << "wave-3.wav";
+        QTest::newRow("a folder and a dangling link count")
+            << "wave.png" << QStringList{"wave.png", "wave-2.png/", "wave-3.png@"} << "wave-4.png";
+        QTest::newRow("other extensions do not")
+            << "my wave.v2.h" << QStringList{"my wave.v2-2.wav"} << "my wave.v2-2.h";
+    }
+    void unusedFileName() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, present);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        for (const QString& p : present) {
+            if (p.endsWith(u'/'))
+                QVERIFY(QDir(dir.path()).mkdir(p.chopped(1)));
+            else if (p.endsWith(u'@'))
+                QVERIFY(
+                    QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(p.chopped(1))));
+            else
+                QVERIFY(tablecases::writeAll(dir.filePath(p), "x"));
+        }
+        QCOMPARE(tabulor::unusedFileName(dir.filePath(name)), dir.filePath(expected));
+    }
+
+    // What is not a regular file, or more than a format can need, is refused at once with a
+    // message naming it: nothing blocks, nothing large is read.
+    void refusesWhatIsNoFile_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("fifo") << "f.txt"
+                              << "fifo"
+                              << "f.txt: a FIFO, not a regular file";
+        QTest::newRow("link to /dev/zero") << "zero.bin"
+                                           << "zero"
+                                           << "zero.bin: a character device, not a regular file";
+        QTest::newRow("socket") << "s.h"
+                                << "socket"
+                                << "s.h: a socket, not a regular file";
+        QTest::newRow("folder") << "d.png"
+                                << "folder"
+                                << "d.png: a folder, not a regular file";
+        QTest::newRow("sparse 2 GB bin")
+            << "big.bin"
+            << "sparse"
+            << "big.bin: 2147483648 bytes, more than a raw bytes file can need (256 at most)";
+        QTest::newRow("sparse 2 GB wav")
+            << "big.wav"
+            << "sparse"
+            << "big.wav: 2147483648 bytes, more than a single-cycle wav file can need (16777216 "
+               "at most)";
+        QTest::newRow("sparse 2 GB text")
+            << "big.txt"
+            << "sparse"
+            << "big.txt: 2147483648 bytes, more than a text file can need (1048576 at most)";
+    }
+    void refusesWhatIsNoFile() {
+        QFETCH(QString, fileName);
+        QFETCH(QString, make);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        bool made = false;
+        if (make == QLatin1String("fifo"))
+            made = tests::makeFifo(path);
+        else if (make == QLatin1String("socket"))
+            made = tests::makeSocket(path);
+        else if (make == QLatin1String("zero"))
+            made = QFile::exists(QStringLiteral("/dev/zero")) &&
+                   QFile::link(QStringLiteral("/dev/zero"), path);
+        else if (make == QLatin1String("folder"))
+            made = QDir(dir.path()).mkdir(fileName);
+        else if (make == QLatin1String("sparse")) {
+            QFile f(path);
+            made = f.open(QIODevice::WriteOnly) && f.resize(qint64(2) << 30);
+        }
+        if (!made)
+            QSKIP("this system cannot make that file here");
+        tabulor::TableReadResult read;
+        QVERIFY2(tests::finishesWithin(
+                     10, [&] { read = tabulor::readTableFile(path); },
+                     [&] { tests::releaseFifo(path); }),
+                 "the read blocked");
+        QCOMPARE(read.error, message);
+        QVERIFY(!read.content.table && !read.content.drawing);
+        // By index and by name alike.
+        QCOMPARE(tabulor::readTableFile(path, 0).error, message);
+    }
+
+    // A write never replaces what is not a regular file, through a link or not; a link to a
+    // regular file is written through and stays a link.
+    void writeRefusesWhatIsNoFile_data() {
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("kindAfter");
+        QTest::newRow("link to a fifo") << "fifo"
+                                        << "t.bin: a FIFO, not a regular file; nothing written"
+                                        << "fifo";
+        QTest::newRow("link to a device node")
+            << "device"
+            << "t.bin: a character device, not a regular file; nothing written"
+            << "device";
+        QTest::newRow("link to a socket") << "socket"
+                                          << "t.bin: a socket, not a regular file; nothing written"
+                                          << "socket";
+        QTest::newRow("link to a folder") << "folder"
+                                          << "t.bin: a folder, not a regular file; nothing written"
+                                          << "folder";
+        QTest::newRow("link to a regular file") << "file" << QString() << "file";
+        QTest::newRow("dangling link") << "none" << QString() << "file";
+    }
+    void writeRefusesWhatIsNoFile() {
+        QFETCH(QString, make);
+        QFETCH(QString, message);
+        QFETCH(QString, kindAfter);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target"));
+        bool made = true;
+        if (make == QLatin1String("fifo"))
+            made = tests::makeFifo(target);
+        else if (make == QLatin1String("device"))
+            made = tests::makeCharDevice(target);
+        else if (make == QLatin1String("socket"))
+            made = tests::makeSocket(target);
+        else if (make == QLatin1String("folder"))
+            made = QDir(dir.path()).mkdir(QStringLiteral("target"));
+        else if (make == QLatin1String("file"))
+            made = tablecases::writeAll(target, "old");
+        if (!made)
+            QSKIP("this system cannot make that file here");
+        const QString link = dir.filePath(QStringLiteral("t.bin"));
+        QVERIFY(QFile::link(target, link));
+        tabulor::TableFileSource source;
+        source.table = randomTable();
+        QString error;
+        QVERIFY2(tests::finishesWithin(
+                     10, [&] { error = tabulor::writeTableFile(link, source); },
+                     [&] { tests::releaseFifo(target); }),
+                 "the write blocked");
+        QCOMPARE(error, message);
+        QCOMPARE(tests::kindOf(target), kindAfter);
+        QCOMPARE(tests::kindOf(link), QStringLiteral("link"));
+        QStringList expected{QStringLiteral("t.bin"), QStringLiteral("target")};
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 expected);
+        if (message.isEmpty())
+            QCOMPARE(tablecases::readAll(target),
+                     QByteArray(reinterpret_cast<const char*>(source.table.data()), 256));
     }
 
     // The header a user includes in firmware builds with the AVR compiler, table in flash.

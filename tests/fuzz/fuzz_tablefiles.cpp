@@ -1,11 +1,62 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The table readers on arbitrary bytes: the first byte picks the format. A reader either reports
 // what is wrong or gives a table or a drawing; whatever it gives, written back in the same format
-// and read again, is the same.
+// and read again, is the same. A source file's table edited in place reads back as the new table,
+// with every byte outside it and every other table as they were.
 #include "designer/TableFiles.h"
 
 #include <cstdint>
 #include <cstdlib>
+
+namespace {
+
+void check(bool ok) {
+    if (!ok)
+        std::abort();
+}
+
+// Each table of a source file as it reads: its name and values, or its error.
+QStringList tablesAsRead(const tabulor::TableFormat& format, const QByteArray& bytes) {
+    QStringList out;
+    const auto tables = format.list(bytes);
+    for (int i = 0; i < static_cast<int>(tables.size()); ++i) {
+        QString shown = tables[size_t(i)].name + u':';
+        try {
+            const tabulor::WaveTable t = *tabulor::readTableAt(format, bytes, i).table;
+            shown += QString::fromLatin1(
+                QByteArray(reinterpret_cast<const char*>(t.data()), 256).toHex());
+        } catch (const tabulor::FormatError& e) {
+            shown += e.what;
+        }
+        out << shown;
+    }
+    return out;
+}
+
+void checkInPlace(const tabulor::TableFormat& format, const QByteArray& bytes,
+                  const tabulor::TableFileContent& content) {
+    check(content.save == tabulor::SaveMode::InPlace);
+    check(content.tableIndex >= 0 && content.tableIndex < int(content.tables.size()));
+    const tabulor::TableInFile& where = content.tables[size_t(content.tableIndex)];
+    tabulor::WaveTable flipped{};
+    for (size_t x = 0; x < flipped.size(); ++x)
+        flipped[x] = static_cast<std::uint8_t>(255 - (*content.table)[x]);
+    const QByteArray edited = tabulor::rewriteTable(format, bytes, content.tableIndex, flipped);
+    check(edited.left(where.begin()) == bytes.left(where.begin()));
+    check(edited.right(bytes.size() - where.end()) == bytes.right(bytes.size() - where.end()));
+    const auto after = format.list(edited);
+    check(after.size() == content.tables.size());
+    check(after[size_t(content.tableIndex)].name == where.name);
+    QStringList before = tablesAsRead(format, bytes);
+    QStringList now = tablesAsRead(format, edited);
+    check(now.size() == before.size());
+    check(*tabulor::readTableAt(format, edited, content.tableIndex).table == flipped);
+    // Every other table reads as it did, its values or its fault.
+    now.removeAt(content.tableIndex);
+    before.removeAt(content.tableIndex);
+    check(now == before);
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
@@ -22,12 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         return 0;
     }
-    if (content.table.has_value() == content.drawing.has_value())
-        std::abort();
+    check(content.table.has_value() != content.drawing.has_value());
     const tabulor::TableFileSource source = tabulor::extractContent(content, {});
     const QString name = QStringLiteral("fuzz.") + format.extensions.first();
     const tabulor::TableFileContent again = format.read(format.write(source, name));
-    if (tabulor::extractContent(again, {}).table != source.table)
-        std::abort();
+    check(tabulor::extractContent(again, {}).table == source.table);
+    if (format.list)
+        checkInPlace(format, bytes, content);
     return 0;
 }

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -27,6 +29,50 @@ inline QString enabledMask(const kestrune::TForm1& f) {
         s += w->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return s;
 }
+
+// A port list the test sets and the panel reads, also on its worker thread. fail() makes every
+// reading throw, as a list the system cannot give.
+class FakePorts {
+public:
+    void set(const QList<platform::PortInfo>& ports) {
+        const QMutexLocker lock(&m_mutex);
+        m_ports = ports;
+    }
+    void setNames(const QStringList& names) {
+        QList<platform::PortInfo> ports;
+        for (const QString& n : names)
+            ports << platform::PortInfo{n, {}, {}, {}, {}, {}, {}};
+        set(ports);
+    }
+    void fail(bool on) {
+        const QMutexLocker lock(&m_mutex);
+        m_fail = on;
+    }
+    QList<platform::PortInfo> ports() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_ports;
+    }
+    int reads() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_reads;
+    }
+    // Valid while this object lives.
+    platform::PortSource source() {
+        return [this] {
+            const QMutexLocker lock(&m_mutex);
+            ++m_reads;
+            if (m_fail)
+                throw platform::EComPort(platform::comport::listFailed);
+            return m_ports;
+        };
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QList<platform::PortInfo> m_ports;
+    bool m_fail = false;
+    int m_reads = 0;
+};
 
 // The lead byte and the data bytes of one frame, as the line carries them.
 inline QByteArray frameBytes(quint8 start, quint8 wave, quint32 freq) {
@@ -55,9 +101,9 @@ struct PanelFixture {
     platform::ErrorSink oldSink;
     std::unique_ptr<kestrune::TForm1> form;
 
-    PanelFixture() {
+    explicit PanelFixture(platform::PortSource ports = {}) {
         oldSink = platform::setErrorSink([this](QWidget*, const QString& m) { errors << m; });
-        form = std::make_unique<kestrune::TForm1>();
+        form = std::make_unique<kestrune::TForm1>(nullptr, std::move(ports));
         form->show();
         form->cbPort->setEditText(QString::fromStdString(line.path()));
     }

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line, run as a process with no display, against a pseudo-terminal whose
 // far end the virtual generator reads.
+#include "panel/CommandLine.h"
+#include "platform/CommandLineTool.h"
 #include "platform/SerialPort.h"
 #include "tools/VirtualLine.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -59,6 +64,9 @@ private slots:
     void lineFailuresAsTheWindowShowsThem();
     void listsThePorts();
     void helpAndVersion();
+    void signalClosesThePort_data();
+    void signalClosesThePort();
+    void asALibrary();
 };
 
 void TestKestruneCli::sendsOneFrame_data() {
@@ -155,20 +163,31 @@ void TestKestruneCli::refusesAndSendsNothing() {
 void TestKestruneCli::lineFailuresAsTheWindowShowsThem_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
-    QTest::newRow("port that does not exist") << "missing" << platform::comport::notFound;
-    QTest::newRow("port held by another program") << "held" << platform::comport::busy;
+    QTest::addColumn<QString>("reason"); // empty: whatever the system says, as long as it says it
+    QTest::newRow("port that does not exist")
+        << "missing" << platform::comport::notFound << "no such file";
+    QTest::newRow("a directory") << "directory" << platform::comport::notFound << "a directory";
+    QTest::newRow("not a serial line: /dev/null")
+        << "null" << platform::comport::setupFailed << "inappropriate ioctl for device";
+    QTest::newRow("port held by another program") << "held" << platform::comport::busy << "";
     QTest::newRow("line that takes no bytes: the lead byte times out")
-        << "jammed" << platform::comport::writeFailed;
+        << "jammed" << platform::comport::writeFailed << "write timed out";
 }
 
+// Each line names the program and the port, then the window's own text and the system's reason.
 void TestKestruneCli::lineFailuresAsTheWindowShowsThem() {
     QFETCH(QString, fault);
     QFETCH(QString, message);
+    QFETCH(QString, reason);
     vgen::VirtualLine line({}, kSlack);
     QString path = QString::fromStdString(line.path());
     platform::TBComPort other;
     if (fault == "missing") {
         path += "-gone";
+    } else if (fault == "directory") {
+        path = "/dev";
+    } else if (fault == "null") {
+        path = "/dev/null";
     } else if (fault == "held") {
         other.SetPort(path);
         QVERIFY(other.Open());
@@ -177,7 +196,13 @@ void TestKestruneCli::lineFailuresAsTheWindowShowsThem() {
     }
     const Run r = runKestrune({"--port", path, "--start"});
     QCOMPARE(r.exitCode, 1);
-    QCOMPARE(r.err, message + "\n");
+    const QString prefix = "kestrune: " + path + ": " + message + " (";
+    QVERIFY2(r.err.startsWith(prefix) && r.err.endsWith(")\n") && r.err.count('\n') == 1,
+             qPrintable(r.err));
+    if (!reason.isEmpty())
+        QCOMPARE(r.err, prefix + reason + ")\n");
+    else
+        QVERIFY2(r.err.size() > prefix.size() + 2, qPrintable(r.err));
     QCOMPARE(r.out, QString());
     line.setReading(true);
     QTest::qWait(50);
@@ -194,8 +219,9 @@ void TestKestruneCli::listsThePorts() {
     QCOMPARE(lines.takeLast(), QString()); // every line ends
     for (const QString& l : lines)
         names << l.section('\t', 0, 0);
-    QCOMPARE(names, platform::listSerialPorts());
-    for (const platform::PortInfo& p : platform::listSerialPortInfo())
+    const QList<platform::PortInfo> ports = platform::listSerialPortInfo();
+    QCOMPARE(names.size(), ports.size());
+    for (const platform::PortInfo& p : ports)
         QVERIFY(lines.contains(p.description.isEmpty() ? p.name : p.name + '\t' + p.description));
 }
 
@@ -207,8 +233,92 @@ void TestKestruneCli::helpAndVersion() {
         QVERIFY2(help.out.contains(QLatin1String(option)), option);
     const Run version = runKestrune({"--version"});
     QCOMPARE(version.exitCode, 0);
-    QVERIFY(version.out.startsWith("Kestrune "));
+    QCOMPARE(version.out, QStringLiteral("Kestrune " DDSGEN_VERSION "\n"));
+    // Each action says what its frame carries.
+    const QString text = help.out.simplified();
+    QVERIFY(text.contains("--start Send one frame with the run flag 1"));
+    QVERIFY(text.contains("--stop Send one frame with the run flag 0"));
+    QVERIFY(text.contains("--set Send one frame with the run flag 0"));
+    QVERIFY(text.contains("The window's SET sends the panel's current run state"));
 }
 
-QTEST_GUILESS_MAIN(TestKestruneCli)
+namespace {
+
+// The lock file the serial port keeps while it is open, where the system keeps them; empty when
+// no lock is seen within the time.
+QString lockFileOf(const QString& path, int ms) {
+    const QString name = "LCK.." + path.mid(QStringLiteral("/dev/").size()).replace('/', '_');
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        for (const char* dir : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                                "/tmp", "/run/lock"}) {
+            const QString file = QDir(QLatin1String(dir)).filePath(name);
+            if (QFileInfo::exists(file))
+                return file;
+        }
+        QTest::qWait(5);
+    } while (clock.elapsed() < ms);
+    return {};
+}
+
+} // namespace
+
+void TestKestruneCli::signalClosesThePort_data() {
+    QTest::addColumn<QString>("signal");
+    QTest::newRow("SIGTERM") << "TERM";
+    QTest::newRow("SIGINT, as Ctrl+C") << "INT";
+}
+
+// A send ended by a signal in its pause closes the port first: no lock file is left behind, and
+// the process ends by that signal.
+void TestKestruneCli::signalClosesThePort() {
+    QFETCH(QString, signal);
+    vgen::VirtualLine line({}, kSlack);
+    const QString path = QString::fromStdString(line.path());
+    QProcess p;
+    p.start(QStringLiteral(KESTRUNE_BIN), {"--port", path, "--start"});
+    QVERIFY(p.waitForStarted());
+    const QString lock = lockFileOf(path, 3000);
+    if (lock.isEmpty()) {
+        p.waitForFinished();
+        QSKIP("the system keeps no lock files for serial ports here");
+    }
+    // In the pause: the lead byte is out, the six data bytes are not.
+    QTRY_COMPARE(line.bytes().size(), std::size_t(1));
+    QCOMPARE(QProcess::execute("kill", {"-" + signal, QString::number(p.processId())}), 0);
+    QVERIFY(p.waitForFinished(5000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QVERIFY2(!QFileInfo::exists(lock), qPrintable(lock));
+    QCOMPARE(line.bytes().size(), std::size_t(1));
+}
+
+// The same command line called in the program: exit codes, and --list from the source it is given.
+void TestKestruneCli::asALibrary() {
+    const auto run = [](const QStringList& args, const platform::PortSource& ports = {}) {
+        return kestrune::runCommandLine(QStringList{"kestrune"} + args, ports);
+    };
+    QCOMPARE(run({"--list"}, [] { return QList<platform::PortInfo>{}; }), platform::kExitDone);
+    QCOMPARE(run({"--list"},
+                 []() -> QList<platform::PortInfo> {
+                     throw platform::EComPort(platform::comport::listFailed);
+                 }),
+             platform::kExitFailed);
+    QCOMPARE(run({"--start"}), platform::kExitUsage);
+    QCOMPARE(run({"--port", "/dev/null", "--set", "--freq", "0"}), platform::kExitUsage);
+    QCOMPARE(run({"--port", "/dev/kestrune-no-such-port", "--set"}), platform::kExitFailed);
+
+    vgen::VirtualLine line({}, kSlack);
+    QCOMPARE(run({"--port", QString::fromStdString(line.path()), "--stop", "--wave", "SQR"}),
+             platform::kExitDone);
+    QTRY_COMPARE(line.reports().size(), std::size_t(1));
+    QCOMPARE(bytesOf(line), frame("0004e8030000"));
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Kestrune");
+    TestKestruneCli test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_kestrunecli.moc"

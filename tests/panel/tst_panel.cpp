@@ -176,13 +176,10 @@ void TestPanel::radioGroupsFillColumns() {
 void TestPanel::portListFailureStillStarts() {
     QStringList errors;
     const auto oldSink = platform::setErrorSink([&](QWidget*, const QString& m) { errors << m; });
-    const auto oldSource = platform::setPortNameSource(
-        []() -> QStringList { throw platform::EComPort(platform::comport::listFailed); });
-    const auto restore = qScopeGuard([&] {
-        platform::setPortNameSource(oldSource);
-        platform::setErrorSink(oldSink);
-    });
-    TForm1 form;
+    const auto restore = qScopeGuard([&] { platform::setErrorSink(oldSink); });
+    FakePorts fake;
+    fake.fail(true);
+    TForm1 form(nullptr, fake.source());
     QCOMPARE(errors, QStringList{"Ошибка обращения к системному реестру"});
     QCOMPARE(form.cbPort->currentText(), QString("cbPort"));
     QCOMPARE(form.Freq, 1000u);
@@ -192,24 +189,16 @@ void TestPanel::portListFailureStillStarts() {
 }
 
 void TestPanel::portBoxRefreshKeepsTypedText() {
-    QStringList ports{"ttyS0"};
-    bool fail = false;
+    FakePorts fake;
+    fake.setNames({"ttyS0"});
     QStringList errors;
-    const auto oldSource = platform::setPortNameSource([&] {
-        if (fail)
-            throw platform::EComPort(platform::comport::listFailed);
-        return ports;
-    });
     const auto oldSink = platform::setErrorSink([&](QWidget*, const QString& m) { errors << m; });
-    const auto restore = qScopeGuard([&] {
-        platform::setPortNameSource(oldSource);
-        platform::setErrorSink(oldSink);
-    });
-    TForm1 form;
+    const auto restore = qScopeGuard([&] { platform::setErrorSink(oldSink); });
+    TForm1 form(nullptr, fake.source());
     form.show();
     QCOMPARE(form.cbPort->currentText(), QString("ttyS0"));
     form.cbPort->setEditText("/tmp/ttyTyped");
-    ports = {"ttyUSB0", "ttyACM0", "ttyS0"};
+    fake.setNames({"ttyUSB0", "ttyACM0", "ttyS0"});
     form.cbPort->showPopup();
     form.cbPort->hidePopup();
     QCOMPARE(form.cbPort->count(), 3);
@@ -217,7 +206,7 @@ void TestPanel::portBoxRefreshKeepsTypedText() {
     QCOMPARE(form.cbPort->currentText(), QString("/tmp/ttyTyped"));
 
     // A list that cannot be read is reported; the box keeps its list and text.
-    fail = true;
+    fake.fail(true);
     form.cbPort->showPopup();
     form.cbPort->hidePopup();
     QCOMPARE(errors, QStringList{"Ошибка обращения к системному реестру"});

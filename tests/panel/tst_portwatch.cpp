@@ -5,7 +5,9 @@
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
@@ -21,20 +23,6 @@ namespace {
 PortInfo port(const QString& name, const QString& stableName = {}) {
     return {name, "USB Serial", "Maker", quint16(0x1a86), quint16(0x7523), "0001", stableName};
 }
-
-// The port list the panel sees, as the test sets it.
-struct FakePorts {
-    QList<PortInfo> ports;
-    int reads = 0;
-    platform::PortInfoSource old;
-    FakePorts() {
-        old = platform::setPortInfoSource([this] {
-            ++reads;
-            return ports;
-        });
-    }
-    ~FakePorts() { platform::setPortInfoSource(old); }
-};
 
 QString lostText(const vgen::VirtualLine& line) {
     return QStringLiteral("Порт %1 отключён").arg(QString::fromStdString(line.path()));
@@ -64,17 +52,19 @@ private slots:
     void lastPortChosenAtStart();
     void connectStoresThePort();
 
-    void wheelOnTheKnobSendsNothing();
+    void wheelRestSendsOneFrame();
+    void wheelWhileDisconnectedSendsNothing();
 
 private:
     QTemporaryDir m_settings;
 };
 
 void TestPortWatch::initTestCase() {
-    // Settings in a folder of the test's own, never the user's.
-    QStandardPaths::setTestModeEnabled(true);
+    // Settings in a folder of the test's own, never the user's: where the program looks.
     QVERIFY(m_settings.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_settings.path()));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+             m_settings.path());
     QCoreApplication::setOrganizationName("Orvane Electronics");
     QCoreApplication::setApplicationName("Kestrune");
 }
@@ -116,6 +106,7 @@ void TestPortWatch::lostLineReportedOnce() {
     QVERIFY(!f.framePending());
     QVERIFY(!f.Timer1->isActive());
     QCOMPARE(f.FStart, fStart);
+    QCOMPARE(f.link(), TForm1::Link::Lost);
     QVERIFY(f.portWatch->isActive());
     QCOMPARE(f.cbPort->currentText(), QString::fromStdString(b.line.path()));
     // Nothing more: no write is tried after the loss, so no write error follows.
@@ -124,6 +115,7 @@ void TestPortWatch::lostLineReportedOnce() {
 
     vgen::VirtualLine fresh({}, kTestSlack);
     b.stillUsable(fresh);
+    QCOMPARE(f.link(), TForm1::Link::Connected);
 }
 
 void TestPortWatch::portToolTips_data() {
@@ -152,8 +144,8 @@ void TestPortWatch::portToolTips() {
     QCOMPARE(kestrune::portToolTip(info), tip);
 
     FakePorts fake;
-    fake.ports = {info, port("ttyUSB9")};
-    TForm1 form;
+    fake.set({info, port("ttyUSB9")});
+    TForm1 form(nullptr, fake.source());
     QCOMPARE(form.cbPort->itemData(0, Qt::ToolTipRole).toString(), tip);
     QCOMPARE(form.cbPort->itemData(1, Qt::ToolTipRole).toString(),
              kestrune::portToolTip(port("ttyUSB9")));
@@ -184,27 +176,29 @@ void TestPortWatch::appearingPortChosen() {
     QFETCH(QString, appears);
     QFETCH(QString, shown);
     FakePorts fake;
-    fake.ports = atStart;
-    TForm1 form;
+    fake.set(atStart);
+    TForm1 form(nullptr, fake.source());
     form.show();
     const QString first = atStart.isEmpty() ? QString("cbPort") : atStart[0].name;
     QCOMPARE(form.cbPort->currentText(), first);
     if (!gone.isEmpty()) {
-        fake.ports.removeIf([&](const PortInfo& p) { return p.name == gone; });
-        QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), fake.ports.size(), 3000);
+        QList<PortInfo> left = fake.ports();
+        left.removeIf([&](const PortInfo& p) { return p.name == gone; });
+        fake.set(left);
+        QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), left.size(), 3000);
         QCOMPARE(form.cbPort->currentText(), gone); // not replaced by another port
     }
-    fake.ports << port(appears, "/dev/serial/by-id/usb-Maker-" + appears);
-    QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), fake.ports.size(), 3000);
+    fake.set(fake.ports() << port(appears, "/dev/serial/by-id/usb-Maker-" + appears));
+    QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), fake.ports().size(), 3000);
     QCOMPARE(form.cbPort->currentText(), shown);
     const int i = form.cbPort->findText(appears);
     QCOMPARE(form.cbPort->itemData(i, Qt::ToolTipRole).toString(),
-             kestrune::portToolTip(fake.ports.last()));
+             kestrune::portToolTip(fake.ports().last()));
 }
 
 void TestPortWatch::typedTextNeverTouched() {
     FakePorts fake;
-    TForm1 form;
+    TForm1 form(nullptr, fake.source());
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.cbPort->setFocus();
@@ -215,10 +209,10 @@ void TestPortWatch::typedTextNeverTouched() {
     QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
     QCOMPARE(edit->selectedText(), QString("-"));
     QSignalSpy edits(edit, &QLineEdit::textChanged);
-    const int reads = fake.reads;
-    fake.ports = {port("ttyUSB0"), port("ttyACM0")};
+    const int reads = fake.reads();
+    fake.set({port("ttyUSB0"), port("ttyACM0")});
     QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), 2, 3000);
-    QVERIFY(fake.reads > reads);
+    QVERIFY(fake.reads() > reads);
     QCOMPARE(edit->text(), QString("/dev/serial/by-id/usb-X"));
     QCOMPARE(edit->selectedText(), QString("-"));
     QCOMPARE(edit->cursorPosition(), 21);
@@ -231,14 +225,14 @@ void TestPortWatch::typedTextNeverTouched() {
 
 void TestPortWatch::openDropDownLeftAlone() {
     FakePorts fake;
-    fake.ports = {port("ttyS0")};
-    TForm1 form;
+    fake.set({port("ttyS0")});
+    TForm1 form(nullptr, fake.source());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.cbPort->showPopup();
     QTRY_VERIFY(form.cbPort->view()->isVisible());
     QSignalSpy ticks(form.portWatch, &QTimer::timeout);
-    fake.ports << port("ttyUSB0");
+    fake.set({port("ttyS0"), port("ttyUSB0")});
     QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 3000);
     QCOMPARE(form.cbPort->count(), 1);
     form.cbPort->hidePopup();
@@ -248,7 +242,7 @@ void TestPortWatch::openDropDownLeftAlone() {
 
 void TestPortWatch::listNotFollowedWhileConnected() {
     FakePorts fake;
-    PanelFixture b;
+    PanelFixture b(fake.source());
     TForm1& f = *b.form;
     b.connect();
     QVERIFY(!f.portWatch->isActive());
@@ -272,13 +266,26 @@ void TestPortWatch::lastPortChosenAtStart_data() {
                                                              << "ttyACM0";
     QTest::newRow("settings file cannot be read: item 0") << "(folder)"
                                                           << "ttyACM0";
+    QTest::newRow("settings file is a FIFO: item 0, no wait") << "(fifo)"
+                                                              << "ttyACM0";
+    // A typed path or a by-id name that the list does not carry is shown while it exists.
+    QTest::newRow("stored path is not listed but exists: chosen") << "(line)"
+                                                                  << "(line)";
+    QTest::newRow("stored path is gone: item 0") << "(line)-gone"
+                                                 << "ttyACM0";
 }
 
 void TestPortWatch::lastPortChosenAtStart() {
     QFETCH(QString, stored);
     QFETCH(QString, shown);
+    vgen::VirtualLine line;
+    stored.replace("(line)", QString::fromStdString(line.path()));
+    shown.replace("(line)", QString::fromStdString(line.path()));
     const QString file = QSettings().fileName();
-    const auto restore = qScopeGuard([&] { QDir(file).removeRecursively(); });
+    const auto restore = qScopeGuard([&] {
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+    });
     QVERIFY(QDir().mkpath(QFileInfo(file).path()));
     if (stored == "(garbage)") {
         QFile f(file);
@@ -288,17 +295,28 @@ void TestPortWatch::lastPortChosenAtStart() {
     } else if (stored == "(folder)") {
         QFile::remove(file);
         QVERIFY(QDir().mkpath(file));
+    } else if (stored == "(fifo)") {
+        QFile::remove(file);
+        if (QProcess::execute("mkfifo", {file}) != 0)
+            QSKIP("no mkfifo here");
     } else if (!stored.isEmpty()) {
         QSettings().setValue("lastPort", stored);
     }
     FakePorts fake;
-    fake.ports = {port("ttyACM0"), port("ttyUSB1", "/dev/serial/by-id/usb-Maker-1")};
-    TForm1 form;
+    fake.set({port("ttyACM0"), port("ttyUSB1", "/dev/serial/by-id/usb-Maker-1")});
+    TForm1 form(nullptr, fake.source());
     QCOMPARE(form.cbPort->currentText(), shown);
     QCOMPARE(form.cbPort->count(), 2);
     // Nothing else is restored.
     QCOMPARE(form.Freq, 1000u);
     QCOMPARE(enabledMask(form), QString("110000000"));
+    // What the user did not ask to lose is not written over.
+    if (stored == "(fifo)" || stored == "(folder)") {
+        form.cbPort->setEditText(QString::fromStdString(line.path()));
+        form.btnConnect->click();
+        QVERIFY(form.BComPort1.Connected());
+        QVERIFY(!QFileInfo(file).isFile());
+    }
 }
 
 void TestPortWatch::connectStoresThePort() {
@@ -315,8 +333,8 @@ void TestPortWatch::connectStoresThePort() {
 
     // The next start chooses it where it is listed, sends nothing, and connects with one click.
     FakePorts fake;
-    fake.ports = {port("ttyACM0"), port(path)};
-    TForm1 next;
+    fake.set({port("ttyACM0"), port(path)});
+    TForm1 next(nullptr, fake.source());
     next.show();
     QCOMPARE(next.cbPort->currentText(), path);
     QTest::qWait(300);
@@ -340,20 +358,71 @@ void TestPortWatch::connectStoresThePort() {
     QCOMPARE(QSettings().value("lastPort").toString(), path);
 }
 
-void TestPortWatch::wheelOnTheKnobSendsNothing() {
+namespace {
+
+// One notch of the wheel over the knob's face, upwards.
+void wheelUp(TZelkKnob* knob) {
+    const QPointF at(60, 60);
+    QWheelEvent up(at, knob->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(knob, &up);
+}
+
+} // namespace
+
+// Notches 100 ms apart move the field at once and send nothing; 300 ms after the last one, one
+// frame carries where the knob came to rest.
+void TestPortWatch::wheelRestSendsOneFrame() {
     PanelFixture b;
     TForm1& f = *b.form;
     b.connect();
     f.ZelkKnob1->SetPosition(50);
-    const QPointF at(60, 60);
-    QWheelEvent up(at, f.ZelkKnob1->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
-                   Qt::NoScrollPhase, false);
-    QApplication::sendEvent(f.ZelkKnob1, &up);
-    QCOMPARE(f.ZelkKnob1->Position(), 51);
-    QCOMPARE(f.seFreq->value(), 510);
-    QCOMPARE(f.Freq, 510u);
-    QTest::qWait(300);
+    QElapsedTimer lastNotch;
+    for (int i = 1; i <= 3; ++i) {
+        wheelUp(f.ZelkKnob1);
+        lastNotch.start();
+        QCOMPARE(f.ZelkKnob1->Position(), 50 + i);
+        QCOMPARE(f.Freq, quint32(10 * (50 + i)));
+        PanelFixture::waitFor([] { return false; }, 100);
+        QVERIFY(!f.framePending());
+    }
+    QVERIFY(PanelFixture::waitFor([&] { return f.framePending(); }, 2000));
+    // The program's own clock: the frame started no sooner than 300 ms after the last notch.
+    QVERIFY2(lastNotch.elapsed() >= TForm1::kWheelRestMs,
+             qPrintable(QString::number(lastNotch.elapsed())));
+    const auto got = b.frames();
+    QCOMPARE(got.size(), std::size_t(1));
+    QVERIFY2(got[0].ok(), vgen::describe(got[0]).c_str());
+    QCOMPARE(asBytes(b.values()), frameBytes(0, 0, 530));
+    // And only one: the resting wheel is not sent again.
+    PanelFixture::waitFor([] { return false; }, TForm1::kWheelRestMs + 100);
+    QCOMPARE(b.line.reports().size(), std::size_t(1));
+    QVERIFY(b.errors.isEmpty());
+
+    // Again, after a release over the knob.
+    b.click(f.ZelkKnob1, Qt::RightButton, QPoint(60, 20));
+    QCOMPARE(b.frames(2).size(), std::size_t(2));
+    wheelUp(f.ZelkKnob1);
+    const auto after = b.frames(3);
+    QCOMPARE(after.size(), std::size_t(3));
+    QCOMPARE(after[2].freq, quint32(10 * f.ZelkKnob1->Position()));
+}
+
+// A wheel turned just before Disconnect sends nothing when it comes to rest.
+void TestPortWatch::wheelWhileDisconnectedSendsNothing() {
+    PanelFixture b;
+    TForm1& f = *b.form;
+    b.connect();
+    wheelUp(f.ZelkKnob1);
+    b.click(f.btnDisconnect);
+    PanelFixture::waitFor([] { return false; }, TForm1::kWheelRestMs + 200);
     QVERIFY(b.line.bytes().empty());
+    QCOMPARE(f.link(), TForm1::Link::Disconnected);
+    // A disabled knob takes no wheel at all.
+    const int at = f.ZelkKnob1->Position();
+    wheelUp(f.ZelkKnob1);
+    QCOMPARE(f.ZelkKnob1->Position(), at);
+    QVERIFY(!f.wheelRest->isActive());
 }
 
 QTEST_MAIN(TestPortWatch)

@@ -155,7 +155,8 @@ void TestReliability::frequencyTexts_data() {
     QTest::addColumn<quint32>("expected");
     QTest::addColumn<bool>("onWire");
 
-    // Typed: the field takes only what can become a number in its range, and settles on leaving.
+    // Typed: the field takes only what can become a number (beyond the top: the top), and settles
+    // on leaving.
     // Pasted (or dropped, which goes the same way): one insertion, taken whole or not at all.
     // typed 0: a newline cannot be typed into a one-line field. Every row checks Freq and the
     // field; the rows marked on the wire also wait for the frame.
@@ -169,9 +170,14 @@ void TestReliability::frequencyTexts_data() {
         {"letters", "abc", 1000, 1000},
         {"negative", "-5", 5, 1000},
         {"zero", "0", 1, 1, Both},
-        {"one above the top", "300001", 30000, 1000, Typed},
+        // A number beyond the top ends as the top, typed key by key or pasted: no last digit is
+        // dropped, which would leave a tenth of it.
+        {"one above the top", "300001", 300000, 300000, Both},
+        {"500000", "500000", 300000, 300000, Typed},
+        {"999999", "999999", 300000, 300000, Typed},
+        {"ten times the top", "3000000", 300000, 300000, Typed},
         {"1e9", "1e9", 19, 1000},
-        {"beyond 32 bits", "99999999999", 99999, 1000},
+        {"beyond 32 bits", "99999999999", 300000, 300000},
         {"pasted lines", "1200\n3400", 0, 1000, Pasted},
         {"leading spaces", "   250", 250, 250},
         {"trailing garbage", "250Hz", 250, 1000},

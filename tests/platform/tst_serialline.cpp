@@ -51,7 +51,6 @@ class TestSerialLine : public QObject {
 
 private slots:
     void portListCarriesWhatTheSystemKnows();
-    void nameOnlySourceFeedsTheSameList();
     void stableNameFound_data();
     void stableNameFound();
     void opensThroughAStableName();
@@ -62,38 +61,18 @@ private slots:
 
 void TestSerialLine::portListCarriesWhatTheSystemKnows() {
     PortInfo onboard{"ttyS0", {}, {}, {}, {}, {}, {}};
-    const auto old = platform::setPortInfoSource([&] {
+    const auto source = [&] {
         return QList<PortInfo>{usbPort("ttyUSB0"), onboard, usbPort("ttyACM0")};
-    });
-    const auto restore = qScopeGuard([&] { platform::setPortInfoSource(old); });
-
-    const QList<PortInfo> got = platform::listSerialPortInfo();
+    };
+    const QList<PortInfo> got = platform::listSerialPortInfo(source);
     QCOMPARE(got.size(), 3);
     QCOMPARE(got[0], usbPort("ttyACM0"));
     QCOMPARE(got[1], onboard);
     QCOMPARE(got[2], usbPort("ttyUSB0"));
-    QCOMPARE(platform::listSerialPorts(), (QStringList{"ttyACM0", "ttyS0", "ttyUSB0"}));
 
-    platform::setPortInfoSource(
-        []() -> QList<PortInfo> { throw EComPort(platform::comport::listFailed); });
-    QVERIFY_THROWS_EXCEPTION(EComPort, platform::listSerialPortInfo());
-}
-
-void TestSerialLine::nameOnlySourceFeedsTheSameList() {
-    const auto oldInfo = platform::setPortInfoSource({});
-    const auto restore = qScopeGuard([&] { platform::setPortInfoSource(oldInfo); });
-    const auto none = platform::setPortNameSource([] { return QStringList{"ttyUSB1", "COM2"}; });
-    QVERIFY(!none); // the system's list was in force
-    QCOMPARE(platform::listSerialPortInfo().value(1).name, QString("ttyUSB1"));
-    QCOMPARE(platform::listSerialPortInfo().value(1).description, QString());
-
-    // Handing back what it returned restores the previous source.
-    const auto names = platform::setPortNameSource({});
-    QVERIFY(names);
-    QCOMPARE(names(), (QStringList{"ttyUSB1", "COM2"}));
-    platform::setPortInfoSource([] { return QList<PortInfo>{usbPort("ttyUSB0")}; });
-    const auto wrapped = platform::setPortNameSource(none);
-    QCOMPARE(wrapped(), QStringList{"ttyUSB0"});
+    QVERIFY_THROWS_EXCEPTION(EComPort, platform::listSerialPortInfo([]() -> QList<PortInfo> {
+                                 throw EComPort(platform::comport::listFailed);
+                             }));
 }
 
 void TestSerialLine::stableNameFound_data() {

@@ -18,6 +18,8 @@ using platform::comport::notFound;
 using platform::comport::setupFailed;
 using platform::comport::writeFailed;
 
+Q_DECLARE_METATYPE(platform::PortAccess)
+
 class TestSerialPort : public QObject {
     Q_OBJECT
 
@@ -132,26 +134,27 @@ void TestSerialPort::portHeldByAnotherOpener() {
 }
 
 void TestSerialPort::permissionIsNotBusy_data() {
-    QTest::addColumn<bool>("mayReadWrite");
-    QTest::addColumn<QString>("group");
+    QTest::addColumn<platform::PortAccess>("access");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("user may open it: held elsewhere") << true << "dialout" << busy;
-    QTest::newRow("user may not open it: names port and group")
-        << false << "dialout"
-        << "Нет прав на чтение и запись порта /dev/ttyUSB0: пользователь не входит в группу "
-           "dialout";
-    QTest::newRow("group unknown") << false << ""
-                                   << "Нет прав на чтение и запись порта /dev/ttyUSB0";
+    const QString prefix = "Нет прав на чтение и запись порта /dev/ttyUSB0";
+    QTest::newRow("user may open it: held elsewhere")
+        << platform::PortAccess{true, "root", "dialout", true} << busy;
+    QTest::newRow("group may use it: names owner and group, joining helps")
+        << platform::PortAccess{false, "root", "dialout", true}
+        << prefix + " (владелец root, группа dialout): пользователь не входит в группу dialout";
+    QTest::newRow("mode 0600: joining the group would not help")
+        << platform::PortAccess{false, "root", "root", false}
+        << prefix + " (владелец root, группа root): открыть его может только владелец root, "
+                    "вступление в группу не поможет";
+    QTest::newRow("owner and group unknown") << platform::PortAccess{false, "", "", true} << prefix;
 }
 
 void TestSerialPort::permissionIsNotBusy() {
-    QFETCH(bool, mayReadWrite);
-    QFETCH(QString, group);
+    QFETCH(platform::PortAccess, access);
     QFETCH(QString, message);
-    QCOMPARE(
-        platform::openErrorText(QSerialPort::PermissionError, "/dev/ttyUSB0", mayReadWrite, group),
-        message);
+    QCOMPARE(platform::openErrorText(QSerialPort::PermissionError, "/dev/ttyUSB0", access),
+             message);
 }
 
 void TestSerialPort::accessOfANode() {
@@ -161,6 +164,11 @@ void TestSerialPort::accessOfANode() {
     QVERIFY(open.mayReadWrite);
     QCOMPARE(open.group, QFileInfo(node.fileName()).group());
     QVERIFY(!open.group.isEmpty());
+    QCOMPARE(open.owner, QFileInfo(node.fileName()).owner());
+    // A temporary file is made 0600: its group may not use it.
+    QVERIFY(!open.groupMayReadWrite);
+    QVERIFY(node.setPermissions(node.permissions() | QFile::ReadGroup | QFile::WriteGroup));
+    QVERIFY(platform::portAccess(node.fileName()).groupMayReadWrite);
 
     const platform::PortAccess none = platform::portAccess(node.fileName() + "-gone");
     QVERIFY(!none.mayReadWrite);
@@ -231,19 +239,27 @@ void TestSerialPort::writesWhileTheFarEndTalks() {
 }
 
 void TestSerialPort::listsPortsCaseInsensitively() {
-    const auto old = platform::setPortNameSource([] {
-        return QStringList{"ttyUSB1", "COM2", "com10", "COM1", "ttyACM0"};
-    });
-    const auto restore = qScopeGuard([&] { platform::setPortNameSource(old); });
-    QCOMPARE(platform::listSerialPorts(),
+    const auto names = [](const QList<platform::PortInfo>& ports) {
+        QStringList n;
+        for (const platform::PortInfo& p : ports)
+            n << p.name;
+        return n;
+    };
+    const auto source = [] {
+        QList<platform::PortInfo> ports;
+        for (const char* name : {"ttyUSB1", "COM2", "com10", "COM1", "ttyACM0"})
+            ports << platform::PortInfo{name, {}, {}, {}, {}, {}, {}};
+        return ports;
+    };
+    QCOMPARE(names(platform::listSerialPortInfo(source)),
              (QStringList{"COM1", "com10", "COM2", "ttyACM0", "ttyUSB1"}));
 
-    platform::setPortNameSource(
-        []() -> QStringList { throw EComPort(platform::comport::listFailed); });
-    QVERIFY_THROWS_EXCEPTION(EComPort, platform::listSerialPorts());
-    platform::setPortNameSource(old);
+    QVERIFY_THROWS_EXCEPTION(EComPort,
+                             platform::listSerialPortInfo([]() -> QList<platform::PortInfo> {
+                                 throw EComPort(platform::comport::listFailed);
+                             }));
 
-    const QStringList system = platform::listSerialPorts();
+    const QStringList system = names(platform::listSerialPortInfo());
     for (qsizetype i = 1; i < system.size(); ++i)
         QVERIFY(QString::compare(system[i - 1], system[i], Qt::CaseInsensitive) <= 0);
 }

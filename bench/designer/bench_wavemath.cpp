@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The wave mathematics beside the window's own `process` in the same run: the spectrum of what
+// the DDS loop plays for one frequency, the harmonic mix and a formula made into a table,
+// band-limiting, and every tool once.
+#include "designer/Formula.h"
+#include "designer/Harmonics.h"
+#include "designer/Playback.h"
+#include "designer/Presets.h"
+#include "designer/TableFiles.h"
+#include "designer/WaveTools.h"
+#include "designer/uMain.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+#include <string_view>
+
+namespace {
+
+// A preset by caption, or "noise": random values, whose spectrum has the most lines of all.
+tabulor::WaveTable preset(const char* caption) {
+    if (std::string_view(caption) == "noise") {
+        std::mt19937 rng(1);
+        tabulor::WaveTable t{};
+        for (auto& v : t)
+            v = std::uint8_t(rng() & 0xff);
+        return t;
+    }
+    return tabulor::presetValues(*tabulor::findPreset(caption));
+}
+
+// The baseline: the window's `process` on the ECG preset, chart and memo included.
+void BM_WaveProcessBaseline(benchmark::State& state) {
+    tabulor::TForm1 form;
+    form.preset(tabulor::findPreset("ECG")->code);
+    for (auto _ : state)
+        form.process();
+}
+
+struct SpectrumCase {
+    const char* label;
+    const char* preset;
+    double freq;
+    int bits;
+    tabulor::SpectrumMethod method;
+};
+
+// The defaults (1.6 MHz, 24 bits) unless a row says otherwise. ECG has the most lines above
+// -80 dBc of the presets; 123457 Hz is an odd word with a period of 2^24 samples.
+const SpectrumCase kSpectrumCases[] = {
+    {"SIN, 1 kHz", "SIN", 1000, 24, tabulor::SpectrumMethod::Auto},
+    {"ECG, 1 kHz", "ECG", 1000, 24, tabulor::SpectrumMethod::Auto},
+    {"SQR, 123457 Hz", "SQR", 123457, 24, tabulor::SpectrumMethod::Auto},
+    {"ECG, 123457 Hz", "ECG", 123457, 24, tabulor::SpectrumMethod::Auto},
+    {"random table, 1 kHz (the most lines)", "noise", 1000, 24, tabulor::SpectrumMethod::Auto},
+    {"ECG, 16 bits, FFT of one 65536-sample period (the closed form's cross-check)", "ECG",
+     12345 * 1.6e6 / 65536, 16, tabulor::SpectrumMethod::OnePeriodFft},
+};
+
+void BM_Spectrum(benchmark::State& state) {
+    const SpectrumCase& c = kSpectrumCases[state.range(0)];
+    const tabulor::WaveTable table = preset(c.preset);
+    const tabulor::DdsSetup setup{c.freq, tabulor::kDefaultSampleRate, c.bits};
+    size_t lines = 0;
+    for (auto _ : state) {
+        const tabulor::Spectrum s =
+            tabulor::spectrum(table, setup, tabulor::kReportFloorDbc, c.method);
+        lines = s.lines.size();
+        benchmark::DoNotOptimize(s.lines.data());
+    }
+    state.counters["lines"] = double(lines);
+    state.SetLabel(c.label);
+}
+
+// A slider move recomputes the whole mix: sixteen harmonics, every one non-zero.
+void BM_HarmonicMix(benchmark::State& state) {
+    tabulor::HarmonicMix mix{};
+    for (int h = 0; h < tabulor::kHarmonicCount; ++h)
+        mix[size_t(h)] = {1.0 / (h + 1), 10.0 * h};
+    for (auto _ : state) {
+        mix[0].amplitude += 1e-9; // a new value each time, as from a slider
+        const tabulor::WaveTable t = tabulor::harmonicTable(mix);
+        benchmark::DoNotOptimize(t.data());
+    }
+}
+
+void BM_Formula(benchmark::State& state) {
+    const QString text = QStringLiteral(
+        "y = clamp(sin(2*pi*x) + 0.3*sin(6*pi*x)^3 - exp(-x)*cos(4*pi*x), -1, 1) * abs(x - 0.5)");
+    for (auto _ : state) {
+        const tabulor::FormulaTable t =
+            tabulor::formulaTable(text, tabulor::FormulaScale::Normalised);
+        benchmark::DoNotOptimize(t.table.data());
+    }
+}
+
+void BM_BandLimited(benchmark::State& state) {
+    const tabulor::WaveTable table = preset("SQR");
+    for (auto _ : state) {
+        const tabulor::WaveTable t = tabulor::bandLimited(table, tabulor::DdsSetup{50000});
+        benchmark::DoNotOptimize(t.data());
+    }
+}
+
+void BM_EveryToolOnce(benchmark::State& state) {
+    tabulor::WaveTable t = preset("ECG");
+    for (auto _ : state)
+        for (const tabulor::WaveTool& tool : tabulor::waveTools()) {
+            t = tool.apply(t, tool.defaultArgument);
+            benchmark::DoNotOptimize(t.data());
+        }
+}
+
+} // namespace
+
+BENCHMARK(BM_WaveProcessBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Spectrum)
+    ->DenseRange(0, int(std::size(kSpectrumCases)) - 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HarmonicMix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Formula)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLimited)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EveryToolOnce)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,332 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "designer/Playback.h"
+
+#include "designer/Fft.h"
+#include "designer/WaveSamples.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <queue>
+
+namespace tabulor {
+
+namespace {
+
+using Complex = std::complex<double>;
+
+double wordOf(const DdsSetup& s) {
+    return s.freq * std::ldexp(1.0, s.bits) / s.rate;
+}
+
+QString hz(double v) {
+    return QString::number(v, 'f', 3) + QStringLiteral(" Hz");
+}
+
+// m⁻¹ modulo 2^64 for an odd m (Newton's iteration doubles the correct bits each step).
+std::uint64_t oddInverse(std::uint64_t m) {
+    std::uint64_t x = m;
+    for (int i = 0; i < 6; ++i)
+        x *= 2 - m * x;
+    return x;
+}
+
+double droop(double freqOverRate) {
+    const double a = std::numbers::pi * freqOverRate;
+    return a == 0 ? 1.0 : std::abs(std::sin(a) / a);
+}
+
+// Collects lines as they are found: keeps the strongest ones, counts the rest, finds the worst
+// spur. Amplitudes stay linear until the reference is known.
+struct Collector {
+    struct Line {
+        double amplitude = 0;
+        std::uint64_t bin = 0; // folded, 1..period/2
+        std::uint64_t harmonic = 0;
+        bool alias = false;
+        bool operator>(const Line& o) const { return amplitude > o.amplitude; }
+    };
+    double floorAmplitude = 0;
+    std::priority_queue<Line, std::vector<Line>, std::greater<Line>> kept; // weakest on top
+    std::uint64_t count = 0;
+    Line worstSpur; // the strongest alias so far; amplitude 0 while there is none
+
+    void add(const Line& l) {
+        if (!(l.amplitude > floorAmplitude))
+            return;
+        ++count;
+        if (l.alias && l.amplitude > worstSpur.amplitude)
+            worstSpur = l;
+        if (kept.size() == kMaxSpectralLines) {
+            if (!(l.amplitude > kept.top().amplitude))
+                return;
+            kept.pop();
+        }
+        kept.push(l);
+    }
+};
+
+struct Grid {
+    std::uint64_t period;  // P
+    std::uint64_t odd;     // M / 2^a
+    std::uint64_t inverse; // odd⁻¹ mod P
+    std::uint64_t word;    // M
+    std::uint64_t half;    // 2^(bits - 1): k · M at or above it is at or above rate / 2
+};
+
+Grid gridOf(const DdsSetup& setup, std::uint64_t word) {
+    Grid g{};
+    g.word = word;
+    const int a = std::countr_zero(word);
+    g.period = std::uint64_t(1) << (setup.bits - a);
+    g.odd = word >> a;
+    g.inverse = oddInverse(g.odd) & (g.period - 1);
+    g.half = std::uint64_t(1) << (setup.bits - 1);
+    return g;
+}
+
+// Harmonic k (1..P/2) of the produced frequency: the folded bin it lands on, and whether it
+// folded to get there.
+std::uint64_t foldedBin(const Grid& g, std::uint64_t k) {
+    const std::uint64_t j = (k * g.odd) & (g.period - 1);
+    return std::min(j, g.period - j);
+}
+
+// One-sided amplitude of bin j of a P-point DFT of a real signal.
+double amplitude(double absY, std::uint64_t bin, std::uint64_t period) {
+    return absY * (2 * bin == period ? 1.0 : 2.0) / double(period);
+}
+
+// Bins 1..P/2 of an FFT over exactly one period.
+void onePeriodFft(const WaveTable& table, const DdsSetup& setup, const Grid& g,
+                  std::vector<double>* amplitudes) {
+    std::vector<Complex> y(g.period);
+    const std::uint64_t mask = (std::uint64_t(1) << setup.bits) - 1;
+    std::uint64_t acc = 0;
+    for (auto& v : y) {
+        acc = (acc + g.word) & mask;
+        v = table[size_t(acc >> (setup.bits - 8))];
+    }
+    fft(y);
+    amplitudes->assign(g.period / 2 + 1, 0.0);
+    for (std::uint64_t j = 1; j <= g.period / 2; ++j)
+        (*amplitudes)[j] = amplitude(std::abs(y[j]), j, g.period);
+}
+
+} // namespace
+
+QString checkDds(const DdsSetup& s) {
+    if (!std::isfinite(s.rate) || s.rate <= 0)
+        return QStringLiteral("the sample rate must be a positive number of hertz");
+    if (s.bits < kMinAccumulatorBits || s.bits > kMaxAccumulatorBits)
+        return QStringLiteral("the accumulator must have %1 to %2 bits")
+            .arg(kMinAccumulatorBits)
+            .arg(kMaxAccumulatorBits);
+    if (!std::isfinite(s.freq) || s.freq <= 0)
+        return QStringLiteral("the frequency must be a positive number of hertz");
+    const double w = wordOf(s);
+    if (!(w < std::ldexp(1.0, s.bits - 1)) || std::nearbyint(w) >= std::ldexp(1.0, s.bits - 1))
+        return QStringLiteral("%1 is not below half the sample rate (%2)")
+            .arg(hz(s.freq), hz(s.rate));
+    if (std::nearbyint(w) < 1)
+        return QStringLiteral("%1 is too low for %2 bits at %3: the accumulator would not move")
+            .arg(hz(s.freq))
+            .arg(s.bits)
+            .arg(hz(s.rate));
+    return {};
+}
+
+Produced produced(const DdsSetup& s) {
+    Produced p;
+    p.word = std::uint64_t(std::nearbyint(wordOf(s)));
+    p.freq = s.rate * double(p.word) / std::ldexp(1.0, s.bits);
+    p.error = p.freq - s.freq;
+    p.errorPpm = p.error / s.freq * 1e6;
+    return p;
+}
+
+std::uint64_t outputPeriod(const DdsSetup& setup) {
+    if (!checkDds(setup).isEmpty())
+        return 0;
+    return gridOf(setup, produced(setup).word).period;
+}
+
+std::vector<std::uint8_t> dacSamples(const WaveTable& table, const DdsSetup& setup, int count) {
+    std::vector<std::uint8_t> out;
+    if (!checkDds(setup).isEmpty() || count <= 0)
+        return out;
+    const std::uint64_t word = produced(setup).word;
+    const std::uint64_t mask = (std::uint64_t(1) << setup.bits) - 1;
+    out.reserve(size_t(count));
+    std::uint64_t acc = 0;
+    for (int i = 0; i < count; ++i) {
+        acc = (acc + word) & mask;
+        out.push_back(table[size_t(acc >> (setup.bits - 8))]);
+    }
+    return out;
+}
+
+Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc,
+                  SpectrumMethod method) {
+    Spectrum r;
+    r.error = checkDds(setup);
+    if (!r.error.isEmpty())
+        return r;
+    r.produced = produced(setup);
+    const Grid g = gridOf(setup, r.produced.word);
+    r.period = g.period;
+    r.onePeriodFft = method == SpectrumMethod::OnePeriodFft ||
+                     (method == SpectrumMethod::Auto && g.period <= kOnePeriodFftMax) ||
+                     g.period < 256;
+    const double binHz = setup.rate / double(g.period);
+    const auto lineOf = [&](double absAmplitude, std::uint64_t k) {
+        const std::uint64_t bin = foldedBin(g, k);
+        return Collector::Line{absAmplitude * droop(double(bin) / double(g.period)), bin, k,
+                               k * g.word >= g.half};
+    };
+
+    Collector c;
+    const double floorRatio = std::pow(10.0, floorDbc / 20);
+    double reference = 0;
+    if (r.onePeriodFft) {
+        std::vector<double> a;
+        onePeriodFft(table, setup, g, &a);
+        std::vector<Collector::Line> lines;
+        for (std::uint64_t j = 1; j <= g.period / 2; ++j) {
+            // The harmonic landing on bin j: k ≡ ±j · odd⁻¹ (mod P), the smaller of the two.
+            const std::uint64_t k0 = (j * g.inverse) & (g.period - 1);
+            const std::uint64_t k = std::min(k0, g.period - k0);
+            Collector::Line l = lineOf(a[j], k);
+            reference = std::max(reference, l.amplitude);
+            lines.push_back(l);
+        }
+        c.floorAmplitude = reference * floorRatio;
+        for (const auto& l : lines)
+            c.add(l);
+    } else {
+        std::array<Complex, 256> t{};
+        for (size_t i = 0; i < 256; ++i)
+            t[i] = table[i];
+        fft(t);
+        const double p = double(g.period);
+        // |T̂(h)| · |sin(πh/256)|, the part of |Y_k| that depends on h = k mod 256 only.
+        std::array<double, 256> weight{};
+        for (size_t h = 1; h < 256; ++h)
+            weight[h] = std::abs(t[h]) * std::abs(std::sin(std::numbers::pi * double(h) / 256));
+        const auto lineAt = [&](std::uint64_t k) {
+            const double absY =
+                weight[k % 256] / std::abs(std::sin(std::numbers::pi * double(k) / p));
+            return lineOf(amplitude(absY, foldedBin(g, k), g.period), k);
+        };
+        // The strongest line is among k < 256: for a given h, a larger k only weakens it (by
+        // k / (k + 256) at least), more than the hold's droop (never below 2/π here) can make up.
+        for (std::uint64_t k = 1; k < 256; ++k)
+            reference = std::max(reference, lineAt(k).amplitude);
+        c.floorAmplitude = reference * floorRatio;
+        // With sin(πk/P) >= 2k/P for k <= P/2, a line of harmonic k is at most
+        // |T̂(h)| · |sin(πh/256)| / k: beyond that k the floor cannot be reached.
+        for (std::uint64_t h = 1; h < 256 && c.floorAmplitude > 0; ++h) {
+            const double bound = weight[h] / c.floorAmplitude;
+            const double last = std::min(bound, p / 2);
+            for (double k = double(h); k <= last; k += 256)
+                c.add(lineAt(std::uint64_t(k)));
+        }
+    }
+    if (reference <= 0)
+        return r; // a flat table: no line at all
+
+    r.linesAboveFloor = c.count;
+    std::uint64_t strongestHarmonic = 0;
+    double strongest = -1;
+    const auto toLine = [&](const Collector::Line& l) {
+        return SpectralLine{double(l.bin) * binHz, 20 * std::log10(l.amplitude / reference),
+                            l.harmonic, l.alias ? LineKind::Alias : LineKind::Harmonic};
+    };
+    while (!c.kept.empty()) {
+        const Collector::Line& l = c.kept.top();
+        if (l.amplitude > strongest ||
+            (l.amplitude == strongest && l.harmonic < strongestHarmonic)) {
+            strongest = l.amplitude;
+            strongestHarmonic = l.harmonic;
+        }
+        r.lines.push_back(toLine(l));
+        c.kept.pop();
+    }
+    std::sort(r.lines.begin(), r.lines.end(),
+              [](const SpectralLine& a, const SpectralLine& b) { return a.freq < b.freq; });
+    r.reference = strongestHarmonic;
+    if (c.worstSpur.amplitude > 0)
+        r.worstSpur = toLine(c.worstSpur);
+    return r;
+}
+
+WaveTable bandLimited(const WaveTable& table, const DdsSetup& setup) {
+    if (!checkDds(setup).isEmpty())
+        return table;
+    const std::uint64_t word = produced(setup).word;
+    const std::uint64_t half = std::uint64_t(1) << (setup.bits - 1);
+    std::array<Complex, 256> t{};
+    for (size_t i = 0; i < 256; ++i)
+        t[i] = table[i];
+    fft(t);
+    bool removed = false;
+    for (std::uint64_t h = 1; h <= 128; ++h)
+        if (h * word >= half) {
+            t[h] = t[(256 - h) % 256] = 0;
+            removed = true;
+        }
+    if (!removed)
+        return table;
+    fft(t, true);
+    WaveSamples s{};
+    for (size_t i = 0; i < 256; ++i)
+        s[i] = t[i].real();
+    const auto [lo, hi] = std::minmax_element(s.begin(), s.end());
+    if (*lo > -0.5 && *hi < 255.5)
+        return clampedTable(s);
+    return normalisedTable(s);
+}
+
+QStringList spectrumReport(const WaveTable& table, const DdsSetup& setup) {
+    const Spectrum s = spectrum(table, setup);
+    if (!s.error.isEmpty())
+        return {s.error};
+    const auto sign = [](double v, int decimals) {
+        return (v >= 0 ? QStringLiteral("+") : QString()) + QString::number(v, 'f', decimals);
+    };
+    QString first =
+        QStringLiteral("produced: %1 (M = %2 of 2^%3 at %4), error %5 Hz (%6 ppm)")
+            .arg(hz(s.produced.freq))
+            .arg(s.produced.word)
+            .arg(setup.bits)
+            .arg(hz(setup.rate), sign(s.produced.error, 3), sign(s.produced.errorPpm, 1));
+    if (s.reference > 1)
+        first +=
+            QStringLiteral("; levels relative to harmonic %1, the strongest line").arg(s.reference);
+    QStringList out{first};
+    const auto describe = [](const SpectralLine& l) {
+        return (l.kind == LineKind::Alias ? QStringLiteral("alias of harmonic %1")
+                                          : QStringLiteral("harmonic %1"))
+            .arg(l.harmonic);
+    };
+    for (const SpectralLine& l : s.lines)
+        out << QStringLiteral("%1  %2 dBc  %3")
+                   .arg(hz(l.freq), 16)
+                   .arg(QString::number(l.level, 'f', 1), 6)
+                   .arg(describe(l));
+    if (s.linesAboveFloor > s.lines.size())
+        out << QStringLiteral("%1 weaker lines above %2 dBc not listed")
+                   .arg(s.linesAboveFloor - s.lines.size())
+                   .arg(kReportFloorDbc);
+    if (s.worstSpur)
+        out << QStringLiteral("worst spur: %1, %2 dBc (%3)")
+                   .arg(hz(s.worstSpur->freq), QString::number(s.worstSpur->level, 'f', 1),
+                        describe(*s.worstSpur));
+    else
+        out << QStringLiteral("worst spur: none above %1 dBc").arg(kReportFloorDbc);
+    return out;
+}
+
+} // namespace tabulor

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/CommandLineTool.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace platform {
+
+namespace {
+
+void write(FILE* stream, const QString& text) {
+    QTextStream s(stream);
+    s << text;
+    s.flush();
+}
+
+} // namespace
+
+QString toolsVersion() {
+    return QStringLiteral(DDSGEN_VERSION);
+}
+
+void nameProgram(const QString& application, const QString& organization) {
+    QCoreApplication::setOrganizationName(organization);
+    QCoreApplication::setApplicationName(application);
+    QCoreApplication::setApplicationVersion(toolsVersion());
+}
+
+void keepLayoutPixels() {
+    // Qt 6 has no attribute to turn its scaling off; these variables, read when the application
+    // starts, do: no device-pixel scale factor, and a logical DPI of 96 so that the style's
+    // metrics (check boxes, scroll bars) keep their size too.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_FONT_DPI", "96");
+}
+
+void printError(const QString& what) {
+    write(stderr,
+          QCoreApplication::applicationName().toLower() + QStringLiteral(": ") + what + u'\n');
+}
+
+int usageError(const QString& what, const QString& more) {
+    printError(what);
+    if (!more.isEmpty())
+        write(stderr, more);
+    return kExitUsage;
+}
+
+void printOut(const QString& text) {
+    write(stdout, text);
+}
+
+} // namespace platform

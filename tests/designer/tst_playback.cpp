@@ -1,0 +1,396 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the DDS loop plays: tuning word, DAC samples, spectrum (against a plain DFT of the same
+// accumulator loop written here on its own), band-limiting and the command line's report.
+#include "designer/Fft.h"
+#include "designer/Harmonics.h"
+#include "designer/Playback.h"
+#include "designer/Presets.h"
+#include "designer/TableFiles.h"
+
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <map>
+#include <numbers>
+#include <random>
+
+using tabulor::DdsSetup;
+using tabulor::LineKind;
+using tabulor::SpectrumMethod;
+using tabulor::WaveTable;
+
+Q_DECLARE_METATYPE(WaveTable)
+Q_DECLARE_METATYPE(SpectrumMethod)
+
+namespace {
+
+WaveTable preset(const char* caption) {
+    return tabulor::presetValues(*tabulor::findPreset(caption));
+}
+
+WaveTable mix(const char* text) {
+    return tabulor::harmonicTable(tabulor::parseHarmonics(QString::fromLatin1(text)).mix);
+}
+
+WaveTable noise() {
+    std::mt19937 rng(20261218);
+    WaveTable t{};
+    for (auto& v : t)
+        v = std::uint8_t(rng() & 0xff);
+    return t;
+}
+
+struct ReferenceLine {
+    double level;           // dB relative to the strongest line
+    std::uint64_t harmonic; // the smallest k landing on the bin
+    bool alias;
+};
+
+// One whole period of the loop's output, a plain DFT of it, the hold's droop, and each bin's
+// harmonic found by trying every k: nothing shared with the program's code.
+std::map<std::uint64_t, ReferenceLine> referenceSpectrum(const WaveTable& table, double freq,
+                                                         double rate, int bits) {
+    const std::uint64_t full = std::uint64_t(1) << bits;
+    const auto word = std::uint64_t(std::llround(freq * double(full) / rate));
+    std::uint64_t period = 1;
+    while ((period * word) % full != 0)
+        ++period;
+    std::vector<double> y(period);
+    for (std::uint64_t n = 0; n < period; ++n)
+        y[n] = table[size_t((((n + 1) * word) % full) * 256 / full)];
+    std::vector<std::complex<long double>> turn(period);
+    for (std::uint64_t n = 0; n < period; ++n) {
+        const long double a = -2.0L * std::numbers::pi_v<long double> * n / period;
+        turn[n] = {std::cos(a), std::sin(a)};
+    }
+    std::map<std::uint64_t, double> amplitude;
+    double strongest = 0;
+    for (std::uint64_t j = 1; j <= period / 2; ++j) {
+        std::complex<long double> sum = 0;
+        for (std::uint64_t n = 0; n < period; ++n)
+            sum += static_cast<long double>(y[n]) * turn[(j * n) % period];
+        const double x = double(j) / double(period);
+        const double hold = std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+        amplitude[j] = double(std::abs(sum)) * (2 * j == period ? 1 : 2) / double(period) * hold;
+        strongest = std::max(strongest, amplitude[j]);
+    }
+    std::map<std::uint64_t, std::uint64_t> harmonicOfBin;
+    for (std::uint64_t k = period / 2; k >= 1; --k) {
+        const std::uint64_t phase = (k * word) % full;
+        const std::uint64_t folded = std::min(phase, full - phase);
+        harmonicOfBin[folded * period / full] = k;
+    }
+    std::map<std::uint64_t, ReferenceLine> out;
+    for (const auto& [j, a] : amplitude) {
+        const std::uint64_t k = harmonicOfBin.at(j);
+        out[j] = {20 * std::log10(a / strongest), k, double(k) * freq >= rate / 2};
+    }
+    return out;
+}
+
+} // namespace
+
+class TestPlayback : public QObject {
+    Q_OBJECT
+private slots:
+    void produced_data() {
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<qulonglong>("word");
+        QTest::addColumn<double>("produced");
+        QTest::newRow("1 kHz at the defaults: 10485.76 rounds to 10486")
+            << 1000.0 << 1.6e6 << 24 << 10486ull << 1.6e6 * 10486 / 16777216;
+        QTest::newRow("2.5 steps ties to even 2") << 2.5 << 256.0 << 8 << 2ull << 2.0;
+        QTest::newRow("3.5 steps ties to even 4") << 3.5 << 256.0 << 8 << 4ull << 4.0;
+        QTest::newRow("just below half the rate at 32 bits")
+            << 799999.0 << 1.6e6 << 32 << 2147480964ull << 1.6e6 * 2147480964.0 / 4294967296.0;
+    }
+    void produced() {
+        QFETCH(double, freq);
+        QFETCH(double, rate);
+        QFETCH(int, bits);
+        QFETCH(qulonglong, word);
+        QFETCH(double, produced);
+        const DdsSetup s{freq, rate, bits};
+        QCOMPARE(tabulor::checkDds(s), QString());
+        const tabulor::Produced p = tabulor::produced(s);
+        QCOMPARE(qulonglong(p.word), word);
+        QCOMPARE(p.freq, produced);
+        QCOMPARE(p.error, produced - freq);
+    }
+
+    void refused_data() {
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("rate 0") << 1000.0 << 0.0 << 24
+                                << "the sample rate must be a positive number of hertz";
+        QTest::newRow("7 bits") << 1000.0 << 1.6e6 << 7 << "the accumulator must have 8 to 32 bits";
+        QTest::newRow("33 bits") << 1000.0 << 1.6e6 << 33
+                                 << "the accumulator must have 8 to 32 bits";
+        QTest::newRow("negative frequency")
+            << -5.0 << 1.6e6 << 24 << "the frequency must be a positive number of hertz";
+        QTest::newRow("nan frequency")
+            << qQNaN() << 1.6e6 << 24 << "the frequency must be a positive number of hertz";
+        QTest::newRow("exactly half the rate")
+            << 800000.0 << 1.6e6 << 24
+            << "800000.000 Hz is not below half the sample rate (1600000.000 Hz)";
+        QTest::newRow("rounds up to half the rate")
+            << 799999.99 << 1.6e6 << 16
+            << "799999.990 Hz is not below half the sample rate (1600000.000 Hz)";
+        QTest::newRow("too low to move the accumulator")
+            << 0.04 << 1.6e6 << 24
+            << "0.040 Hz is too low for 24 bits at 1600000.000 Hz: the accumulator would not move";
+    }
+    void refused() {
+        QFETCH(double, freq);
+        QFETCH(double, rate);
+        QFETCH(int, bits);
+        QFETCH(QString, error);
+        const DdsSetup s{freq, rate, bits};
+        QCOMPARE(tabulor::checkDds(s), error);
+        QCOMPARE(tabulor::spectrum(preset("SIN"), s).error, error);
+        QCOMPARE(tabulor::spectrumReport(preset("SIN"), s), QStringList{error});
+        QVERIFY(tabulor::dacSamples(preset("SIN"), s, 10).empty());
+    }
+
+    // 10 bits, M = 3: the entry is the accumulator's top 8 bits, taken after each addition.
+    void dacSamples() {
+        const WaveTable ramp = preset("REV SAV");
+        const std::vector<std::uint8_t> s =
+            tabulor::dacSamples(ramp, DdsSetup{3 * 1000.0 / 1024, 1000.0, 10}, 12);
+        const std::vector<std::uint8_t> expected{0, 1, 2, 3, 3, 4, 5, 6, 6, 7, 8, 9};
+        QCOMPARE(s, expected);
+    }
+
+    void fftAgainstPlainDft() {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> u(-1, 1);
+        std::vector<std::complex<double>> x(512);
+        for (auto& v : x)
+            v = {u(rng), u(rng)};
+        std::vector<std::complex<double>> y = x;
+        tabulor::fft(y);
+        double worst = 0;
+        for (size_t k = 0; k < x.size(); ++k) {
+            std::complex<long double> sum = 0;
+            for (size_t n = 0; n < x.size(); ++n) {
+                const long double a =
+                    -2.0L * std::numbers::pi_v<long double> * ((k * n) % 512) / 512;
+                sum += std::complex<long double>(x[n]) *
+                       std::complex<long double>(std::cos(a), std::sin(a));
+            }
+            worst = std::max(worst, double(std::abs(sum - std::complex<long double>(y[k]))));
+        }
+        QVERIFY2(worst < 1e-12, qPrintable(QString::number(worst)));
+        tabulor::fft(y, true);
+        for (size_t n = 0; n < x.size(); ++n)
+            QVERIFY(std::abs(y[n] - x[n]) < 1e-14);
+    }
+
+    // Small accumulators whose output repeats within a few thousand samples: every line above
+    // -120 dBc, its level, its harmonic and its kind, against the plain DFT above. Both ways of
+    // computing are checked where the period allows the closed form.
+    void againstPlainDft_data() {
+        QTest::addColumn<WaveTable>("table");
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<SpectrumMethod>("method");
+        const double rate = 1.6e6;
+        const auto at = [&](int bits, double word) { return word * rate / std::ldexp(1.0, bits); };
+        QTest::newRow("ECG, 12 bits, odd M: period 4096")
+            << preset("ECG") << at(12, 1001) << rate << 12 << SpectrumMethod::OnePeriodFft;
+        QTest::newRow("ECG, 12 bits, odd M, closed form")
+            << preset("ECG") << at(12, 1001) << rate << 12 << SpectrumMethod::ClosedForm;
+        QTest::newRow("SQR, 11 bits, M = 4 x 77: period 512")
+            << preset("SQR") << at(11, 308) << rate << 11 << SpectrumMethod::OnePeriodFft;
+        QTest::newRow("SQR, 11 bits, M = 4 x 77, closed form")
+            << preset("SQR") << at(11, 308) << rate << 11 << SpectrumMethod::ClosedForm;
+        QTest::newRow("noise, 10 bits, M = 32 x 11: period 32, entries skipped")
+            << noise() << at(10, 352) << rate << 10 << SpectrumMethod::Auto;
+        QTest::newRow("noise, 12 bits, low M = 5: nearly every line an alias of a high k")
+            << noise() << at(12, 5) << rate << 12 << SpectrumMethod::ClosedForm;
+        QTest::newRow("SIN, 10 bits, M = 500 near half the rate")
+            << preset("SIN") << at(10, 500) << rate << 10 << SpectrumMethod::Auto;
+    }
+    void againstPlainDft() {
+        QFETCH(WaveTable, table);
+        QFETCH(double, freq);
+        QFETCH(double, rate);
+        QFETCH(int, bits);
+        QFETCH(SpectrumMethod, method);
+        const DdsSetup setup{freq, rate, bits};
+        const tabulor::Spectrum s = tabulor::spectrum(table, setup, -120, method);
+        QCOMPARE(s.error, QString());
+        const auto reference = referenceSpectrum(table, freq, rate, bits);
+        const double binHz = rate / double(s.period);
+        QCOMPARE(s.period, reference.size() * 2);
+        size_t expectedLines = 0;
+        for (const auto& [j, r] : reference)
+            expectedLines += r.level > -120;
+        QCOMPARE(size_t(s.linesAboveFloor), expectedLines);
+        QCOMPARE(s.lines.size(), std::min(expectedLines, tabulor::kMaxSpectralLines));
+        for (const tabulor::SpectralLine& l : s.lines) {
+            const auto bin = std::uint64_t(std::llround(l.freq / binHz));
+            QCOMPARE(l.freq, double(bin) * binHz);
+            const ReferenceLine& r = reference.at(bin);
+            QVERIFY2(
+                std::abs(l.level - r.level) < 1e-6 * std::max(1.0, -r.level),
+                qPrintable(
+                    QStringLiteral("bin %1: %2 dBc, not %3").arg(bin).arg(l.level).arg(r.level)));
+            QCOMPARE(l.harmonic, r.harmonic);
+            QCOMPARE(l.kind == LineKind::Alias, r.alias);
+        }
+    }
+
+    // At 16 bits the period is 2^16 for an odd M, beyond what the FFT is used for: forced, it
+    // must give the same lines as the closed form.
+    void closedFormMatchesFft() {
+        const DdsSetup setup{12345 * 1.6e6 / 65536, 1.6e6, 16};
+        const tabulor::Spectrum a =
+            tabulor::spectrum(preset("ECG"), setup, -100, SpectrumMethod::OnePeriodFft);
+        const tabulor::Spectrum b =
+            tabulor::spectrum(preset("ECG"), setup, -100, SpectrumMethod::ClosedForm);
+        QVERIFY(a.onePeriodFft);
+        QVERIFY(!b.onePeriodFft);
+        QCOMPARE(a.period, 65536ull);
+        QVERIFY(a.lines.size() > 100);
+        QCOMPARE(a.lines.size(), b.lines.size());
+        for (size_t i = 0; i < a.lines.size(); ++i) {
+            QCOMPARE(a.lines[i].freq, b.lines[i].freq);
+            QCOMPARE(a.lines[i].harmonic, b.lines[i].harmonic);
+            QVERIFY(std::abs(a.lines[i].level - b.lines[i].level) < 1e-6);
+        }
+    }
+
+    // Worked by hand at the default rate and bits: 500 kHz is M = 5 x 2^20, a period of 16
+    // samples. The table holds harmonic 1 and a quarter of harmonic 3; 3 x 500 kHz = 1.5 MHz
+    // folds back to 1.6 MHz - 1.5 MHz = 100 kHz. The hold weighs each line by
+    // sinc(f / 1.6 MHz): 0.84693 at 500 kHz, 0.99359 at 100 kHz, so the alias stands at
+    // 20 log10(0.25 x 0.99359 / 0.84693) = -10.654 dBc. 8-bit rounding moves it by < 0.1 dB.
+    void aliasWorkedByHand() {
+        const DdsSetup setup{500000, tabulor::kDefaultSampleRate, tabulor::kDefaultAccumulatorBits};
+        const tabulor::Spectrum s = tabulor::spectrum(mix("1,0,0.25"), setup);
+        QCOMPARE(s.period, 16ull);
+        QCOMPARE(s.reference, 1ull);
+        QVERIFY(s.lines.size() >= 2);
+        std::vector<tabulor::SpectralLine> byLevel = s.lines;
+        std::sort(byLevel.begin(), byLevel.end(),
+                  [](const auto& a, const auto& b) { return a.level > b.level; });
+        QCOMPARE(byLevel[0].freq, 500000.0);
+        QCOMPARE(byLevel[0].level, 0.0);
+        QCOMPARE(byLevel[0].harmonic, 1ull);
+        QVERIFY(byLevel[0].kind == LineKind::Harmonic);
+        QCOMPARE(byLevel[1].freq, 100000.0);
+        QVERIFY2(std::abs(byLevel[1].level + 10.654) < 0.1,
+                 qPrintable(QString::number(byLevel[1].level)));
+        QCOMPARE(byLevel[1].harmonic, 3ull);
+        QVERIFY(byLevel[1].kind == LineKind::Alias);
+        QVERIFY(byLevel.size() < 3 || byLevel[2].level < -30);
+        QVERIFY(s.worstSpur);
+        QCOMPARE(s.worstSpur->freq, 100000.0);
+
+        const QStringList report = tabulor::spectrumReport(mix("1,0,0.25"), setup);
+        QCOMPARE(report.first(),
+                 QStringLiteral("produced: 500000.000 Hz (M = 5242880 of 2^24 at 1600000.000 Hz), "
+                                "error +0.000 Hz (+0.0 ppm)"));
+        QVERIFY(report.contains("   100000.000 Hz   -10.7 dBc  alias of harmonic 3"));
+        QVERIFY(report.contains("   500000.000 Hz     0.0 dBc  harmonic 1"));
+        QCOMPARE(report.last(),
+                 QStringLiteral("worst spur: 100000.000 Hz, -10.7 dBc (alias of harmonic 3)"));
+    }
+
+    // The defaults at 1 kHz: a period of 2^23 samples, in closed form. The SIN table's own
+    // line is the reference; the staircase's images at 255 and 257 kHz lie below half the rate
+    // and count as harmonics; the worst spur is an alias.
+    void defaultsAtOneKilohertz() {
+        const DdsSetup setup{1000, tabulor::kDefaultSampleRate, tabulor::kDefaultAccumulatorBits};
+        const tabulor::Spectrum s = tabulor::spectrum(preset("SIN"), setup);
+        QVERIFY(!s.onePeriodFft);
+        QCOMPARE(s.period, 1ull << 23);
+        QCOMPARE(s.reference, 1ull);
+        const auto line = [&](std::uint64_t k) {
+            for (const auto& l : s.lines)
+                if (l.harmonic == k)
+                    return l;
+            return tabulor::SpectralLine{};
+        };
+        QCOMPARE(line(1).freq, s.produced.freq);
+        // Harmonic 257 of a sine table held for 2^16 steps an entry: 1/257 of the fundamental,
+        // times the hold's droop at 257 kHz against that at 1 kHz: -48.570 dBc.
+        QVERIFY2(std::abs(line(257).level - -48.570) < 0.01,
+                 qPrintable(QString::number(line(257).level)));
+        QVERIFY(line(257).kind == LineKind::Harmonic);
+        QVERIFY(s.worstSpur);
+        QVERIFY(s.worstSpur->kind == LineKind::Alias);
+        QVERIFY(s.worstSpur->harmonic * s.produced.freq >= setup.rate / 2);
+        for (const auto& l : s.lines) {
+            QVERIFY(l.level > -80);
+            QVERIFY(l.freq > 0 && l.freq <= setup.rate / 2);
+        }
+    }
+
+    void flatTableHasNoLines() {
+        WaveTable flat{};
+        flat.fill(77);
+        const tabulor::Spectrum s = tabulor::spectrum(flat, DdsSetup{});
+        QCOMPARE(s.error, QString());
+        QVERIFY(s.lines.empty());
+        QCOMPARE(s.reference, 0ull);
+        QCOMPARE(tabulor::spectrumReport(flat, DdsSetup{}).last(),
+                 QStringLiteral("worst spur: none above -80 dBc"));
+    }
+
+    void bandLimited_data() {
+        QTest::addColumn<WaveTable>("table");
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<int>("firstRemoved"); // 0: nothing removed
+        QTest::newRow("SQR at 100 kHz: harmonics 8 and up fold") << preset("SQR") << 100000.0 << 8;
+        QTest::newRow("ECG at 50 kHz: harmonics 16 and up fold") << preset("ECG") << 50000.0 << 16;
+        QTest::newRow("ECG at 1 kHz: nothing folds") << preset("ECG") << 1000.0 << 0;
+    }
+    void bandLimited() {
+        QFETCH(WaveTable, table);
+        QFETCH(double, freq);
+        QFETCH(int, firstRemoved);
+        const WaveTable out = tabulor::bandLimited(table, DdsSetup{freq});
+        if (firstRemoved == 0) {
+            QCOMPARE(out, table);
+            return;
+        }
+        const auto spectrumOf = [](const WaveTable& t) {
+            std::vector<std::complex<double>> v(t.begin(), t.end());
+            tabulor::fft(v);
+            return v;
+        };
+        const auto before = spectrumOf(table);
+        const auto after = spectrumOf(out);
+        // What folds is gone down to the 8-bit rounding; what stays keeps its shape.
+        const double fundamental = std::abs(after[1]);
+        for (int h = firstRemoved; h <= 128; ++h)
+            QVERIFY2(std::abs(after[size_t(h)]) < 25,
+                     qPrintable(QStringLiteral("harmonic %1 left at %2")
+                                    .arg(h)
+                                    .arg(std::abs(after[size_t(h)]))));
+        bool strongFoldedBefore = false;
+        for (int h = firstRemoved; h <= 128; ++h)
+            strongFoldedBefore |= std::abs(before[size_t(h)]) > 100;
+        QVERIFY(strongFoldedBefore);
+        for (int h = 2; h < firstRemoved; ++h) {
+            const double ratioBefore = std::abs(before[size_t(h)]) / std::abs(before[1]);
+            const double ratioAfter = std::abs(after[size_t(h)]) / fundamental;
+            QVERIFY2(std::abs(ratioAfter - ratioBefore) < 0.01,
+                     qPrintable(QStringLiteral("harmonic %1: %2 of the fundamental, was %3")
+                                    .arg(h)
+                                    .arg(ratioAfter)
+                                    .arg(ratioBefore)));
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPlayback)
+#include "tst_playback.moc"
