@@ -177,7 +177,7 @@ private slots:
                          tests::releaseFifo(fifo);
                      }),
                  "tabulor blocked");
-        QCOMPARE(r.err, message + u'\n');
+        QCOMPARE(r.err, QStringLiteral("tabulor: ") + message + u'\n');
         QCOMPARE(r.exitCode, 1);
         QCOMPARE(r.out, QString());
         if (kind == QLatin1String("fifo-link"))
