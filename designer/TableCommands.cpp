@@ -87,9 +87,11 @@ bool TableCommands::saveAs() {
 
 bool TableCommands::saveTo(const QString& path) {
     // With Auto Process off the table may lag behind the drawing; the file and the memo must both
-    // show the drawing as it is. With it on, processing again changes nothing.
-    m_document->process();
-    m_document->keepAsLastStep();
+    // show the drawing as it is.
+    if (!m_document->autoProcess()) {
+        m_document->process();
+        m_document->keepAsLastStep();
+    }
     TableFileSource source;
     source.table = m_document->table().value_or(WaveTable{});
     source.drawing = m_document->drawing();
