@@ -48,6 +48,20 @@ void RasterView::leaveEvent(QEvent* event) {
     emit mouseLeave(this);
 }
 
+void OutputMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+    m_doubleClicked = true;
+    event->accept();
+    emit doubleClicked();
+}
+
+void OutputMemo::mouseReleaseEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    if (m_doubleClicked) {
+        m_doubleClicked = false;
+        emit doubleClicked();
+    }
+}
+
 void PreviewChart::resizeEvent(QResizeEvent* event) {
     QChartView::resizeEvent(event);
     chart()->setGeometry(QRectF(QPointF(0, 0), QSizeF(viewport()->size())));

@@ -4,6 +4,7 @@
 #include "platform/Canvas.h"
 
 #include <QChartView>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 namespace tabulor {
@@ -23,9 +24,9 @@ public:
     QSize sizeHint() const override { return m_canvas.image().size(); }
 
 signals:
-    void mouseDown(QObject* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x, int y);
-    void mouseMove(QObject* sender, Qt::MouseButtons shift, int x, int y);
-    void mouseUp(QObject* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x, int y);
+    void mouseDown(QObject* sender, Qt::MouseButton button, Qt::MouseButtons held, int x, int y);
+    void mouseMove(QObject* sender, Qt::MouseButtons held, int x, int y);
+    void mouseUp(QObject* sender, Qt::MouseButton button, Qt::MouseButtons held, int x, int y);
     void mouseLeave(QObject* sender);
 
 protected:
@@ -37,6 +38,24 @@ protected:
 
 private:
     platform::Canvas m_canvas;
+};
+
+// The output box (Memo1). A double-click is the window's (select all), never the box's own word
+// selection, and the release that ends it keeps what the window selected.
+class OutputMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+signals:
+    void doubleClicked();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_doubleClicked = false;
 };
 
 // The preview chart (Chart1). QChartView sizes its chart to the whole widget, frame included, so

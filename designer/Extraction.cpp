@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/Extraction.h"
 
-#include <QPoint>
-#include <algorithm>
 #include <cstdint>
 
 namespace tabulor {
@@ -17,12 +15,10 @@ QString Entry::text() const {
     return s;
 }
 
-// Each column is walked from the top: until a pen pixel is met, every pixel that is not background,
-// and the bottom row in any case, is emitted; the pen pixel ends the search, and every pixel below
-// it is repainted as background. Columns do not depend on each other, so all of them are walked
-// side by side, a row at a time, in the order the image lies in memory: one column at a time
-// strides a whole scan line per pixel and measured several times slower. The emitted pixels are put
-// back in column order at the end.
+// Column after column, each walked from the top: until a pen pixel is met, every pixel that is not
+// background, and the bottom row in any case, is emitted; the pen pixel ends the search, and the
+// rest of the column below it is repainted as background (written only as far down as it is not
+// background already).
 std::vector<Entry> scanColumns(Canvas& raster, TColor pen, TColor brush) {
     const int w = raster.width();
     const int h = raster.height();
@@ -33,51 +29,43 @@ std::vector<Entry> scanColumns(Canvas& raster, TColor pen, TColor brush) {
     };
     const std::uint32_t penPixel = stored(pen);
     const std::uint32_t brushPixel = stored(brush);
+    // Read straight from the image's memory. A repaint may detach a shared image into a buffer
+    // of its own, so the address is taken again after each one.
+    const uchar* bits = raster.image().constBits();
+    const qsizetype bytesPerLine = raster.image().bytesPerLine();
+    const auto at = [&bits, bytesPerLine](int x, int y) {
+        return reinterpret_cast<const std::uint32_t*>(bits + y * bytesPerLine)[x];
+    };
 
     const TColor savedBrush = raster.brushColor();
     const platform::BrushStyle savedStyle = raster.brushStyle();
     raster.setBrushColor(brush);
     raster.setBrushStyle(platform::BrushStyle::Solid);
 
-    // Whether each column has met its pen pixel.
-    std::vector<char> found(static_cast<size_t>(w), false);
-    std::vector<QPoint> emitted;
-    emitted.reserve(static_cast<size_t>(w));
-    // Runs of adjacent columns below their pen pixels (first column, count): one fill each.
-    std::vector<std::pair<int, int>> runs;
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(raster.image().constScanLine(y));
-        runs.clear();
-        int runFrom = -1;
-        for (int x = 0; x < w; ++x) {
-            if (found[static_cast<size_t>(x)]) {
-                if (runFrom < 0)
-                    runFrom = x;
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < h; ++y) {
+            const std::uint32_t p = at(x, y);
+            if (p == brushPixel && y < h - 1)
                 continue;
-            }
-            if (runFrom >= 0) {
-                runs.emplace_back(runFrom, x - runFrom);
-                runFrom = -1;
-            }
-            if (line[x] != brushPixel || y == h - 1) {
-                emitted.emplace_back(x, y);
-                found[static_cast<size_t>(x)] = line[x] == penPixel;
+            entries.push_back({h - 1 - y, h - y, x < w - 1});
+            if (p == penPixel) {
+                // Repainted down to the last pixel that is not background yet.
+                int last = h - 1;
+                while (last > y && at(x, last) == brushPixel)
+                    --last;
+                if (last > y) {
+                    raster.fillRect(QRect(x, y + 1, 1, last - y));
+                    bits = raster.image().constBits();
+                }
+                break;
             }
         }
-        if (runFrom >= 0)
-            runs.emplace_back(runFrom, w - runFrom);
-        for (const auto& [x, n] : runs)
-            raster.fillRect(QRect(x, y, n, 1));
     }
+
     raster.setBrushColor(savedBrush);
     raster.setBrushStyle(savedStyle);
-
-    std::stable_sort(emitted.begin(), emitted.end(),
-                     [](QPoint a, QPoint b) { return a.x() < b.x(); });
-    std::vector<Entry> entries;
-    entries.reserve(emitted.size());
-    for (const QPoint& e : emitted)
-        entries.push_back({h - 1 - e.y(), h - e.y(), e.x() < w - 1});
     return entries;
 }
 
@@ -96,6 +84,34 @@ QStringList buildLines(const std::vector<Entry>& entries) {
     if (inLine > 0)
         lines.append(line);
     return lines;
+}
+
+void paintTable(Canvas& raster, const WaveTable& table, TColor pen, TColor brush) {
+    const TColor savedBrush = raster.brushColor();
+    const platform::BrushStyle savedStyle = raster.brushStyle();
+    raster.setBrushColor(brush);
+    raster.setBrushStyle(platform::BrushStyle::Solid);
+    raster.fillRect(raster.clipRect());
+    raster.setBrushColor(savedBrush);
+    raster.setBrushStyle(savedStyle);
+    for (int x = 0; x < raster.width() && x < static_cast<int>(table.size()); ++x)
+        raster.setPixel(x, raster.height() - 1 - table[static_cast<size_t>(x)], pen);
+}
+
+WaveTable presetValues(const Preset& preset) {
+    WaveTable t{};
+    for (size_t x = 0; x < t.size(); ++x)
+        t[x] = static_cast<std::uint8_t>(255 - preset.rows[x]);
+    return t;
+}
+
+std::optional<WaveTable> tableOf(const std::vector<Entry>& entries) {
+    if (entries.size() != WaveTable().size())
+        return std::nullopt;
+    WaveTable t{};
+    for (size_t x = 0; x < entries.size(); ++x)
+        t[x] = static_cast<std::uint8_t>(entries[x].value);
+    return t;
 }
 
 } // namespace tabulor

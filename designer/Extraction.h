@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "designer/Presets.h"
+#include "designer/WaveTable.h"
 #include "platform/Canvas.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace tabulor {
@@ -32,5 +35,16 @@ inline constexpr int kEntriesPerLine = 16;
 // The output text: entries joined without separators of their own, 16 to a line. A last group of
 // fewer than 16 (only possible with a third colour on the raster) makes a shorter last line.
 QStringList buildLines(const std::vector<Entry>& entries);
+
+// Between the raster and the table.
+
+// Paints a table the way a preset is painted: the raster filled with `brush`, then in each column
+// x one pixel of `pen` at row 255 - table[x].
+void paintTable(platform::Canvas& raster, const WaveTable& table, platform::TColor pen,
+                platform::TColor brush);
+// The table a preset's curve gives: the value of each column is 255 - its row.
+WaveTable presetValues(const Preset& preset);
+// The table of a run of the column scan, which has one entry per column on a two-colour raster.
+std::optional<WaveTable> tableOf(const std::vector<Entry>& entries);
 
 } // namespace tabulor

@@ -1,61 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "designer/RasterBits.h"
-#include "designer/TableFiles.h"
-#include "designer/UndoHistory.h"
-
 #include <QObject>
 #include <QString>
-#include <optional>
+
+class QAction;
+class QWidget;
 
 namespace tabulor {
 
-class TForm1;
+class TableDocument;
 
-// The designer window's file and history commands: open and save tables (shortcuts, the memo's
-// right-click menu, a dropped file), undo and redo of the drawing, the file's name and unsaved
-// mark in the caption, and the question on closing with unsaved changes. It watches the window's
-// own actions and adds nothing the user sees until a file or a shortcut is used.
+// Tabulor's file commands on the document: open and save tables, with their dialogs and error
+// boxes, and the question on closing with unsaved changes. The window puts the actions where
+// the user finds them (its shortcuts, the memo's menu) and hands dropped files to open().
 class TableCommands : public QObject {
     Q_OBJECT
 public:
-    explicit TableCommands(TForm1* form);
+    // `window` is the parent of the dialogs and boxes.
+    TableCommands(TableDocument* document, QWidget* window);
 
     // Each returns whether it did its work; a failure has been shown in an error box.
     bool open(const QString& path);
+    // Asks for a file, then opens it.
+    bool chooseAndOpen();
     bool save();
     bool saveAs();
     bool saveTo(const QString& path);
-    void undo();
-    void redo();
-
-    // The file last opened or saved, empty before any.
-    QString filePath() const { return m_path; }
-    // True when a file was opened or saved and the drawing changed since.
-    bool isModified() const;
-    const UndoHistory& history() const { return m_history; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    RasterBits currentBits() const;
-    void showBits(const RasterBits& bits);
-    // After a stroke, a preset, Clear or an open: one undo step if the drawing changed.
-    void endStep();
-    void updateCaption();
-    void showMemoMenu(const QPoint& pos);
+    // Whether the window may close: true without a file or changes, else the user's answer
+    // (saving first when asked to).
     bool confirmClose();
 
-    TForm1* m_form;
-    const QString m_baseTitle;
-    UndoHistory m_history;
-    // The drawing as the last step left it; the state an undo step goes back to.
-    RasterBits m_last;
-    QString m_path;
-    QString m_note;
-    std::optional<RasterBits> m_saved;
+    // With the standard keys of the platform; each enters through platform::guarded.
+    QAction* openAction() const { return m_open; }
+    QAction* saveAction() const { return m_save; }
+    QAction* saveAsAction() const { return m_saveAs; }
+
+private:
+    TableDocument* m_document;
+    QWidget* m_window;
+    QAction* m_open;
+    QAction* m_save;
+    QAction* m_saveAs;
 };
 
 } // namespace tabulor

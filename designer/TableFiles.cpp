@@ -998,34 +998,6 @@ QString identifierFor(const QString& fileName) {
     return id;
 }
 
-void paintTable(Canvas& raster, const WaveTable& table, TColor pen, TColor brush) {
-    const TColor savedBrush = raster.brushColor();
-    const platform::BrushStyle savedStyle = raster.brushStyle();
-    raster.setBrushColor(brush);
-    raster.setBrushStyle(platform::BrushStyle::Solid);
-    raster.fillRect(raster.clipRect());
-    raster.setBrushColor(savedBrush);
-    raster.setBrushStyle(savedStyle);
-    for (int x = 0; x < raster.width() && x < kValues; ++x)
-        raster.setPixel(x, raster.height() - 1 - table[static_cast<size_t>(x)], pen);
-}
-
-WaveTable presetValues(const Preset& preset) {
-    WaveTable t{};
-    for (size_t x = 0; x < t.size(); ++x)
-        t[x] = static_cast<std::uint8_t>(255 - preset.rows[x]);
-    return t;
-}
-
-std::optional<WaveTable> tableOf(const std::vector<Entry>& entries) {
-    if (entries.size() != kValues)
-        return std::nullopt;
-    WaveTable t{};
-    for (size_t x = 0; x < entries.size(); ++x)
-        t[x] = static_cast<std::uint8_t>(entries[x].value);
-    return t;
-}
-
 TableFileSource extractContent(const TableFileContent& content, const QString& sourceName) {
     Canvas raster(QSize(RasterBits::kSide, RasterBits::kSide));
     if (content.drawing)

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "designer/Extraction.h"
-#include "designer/Presets.h"
 #include "designer/RasterBits.h"
 #include "designer/WaveTable.h"
 #include "platform/Canvas.h"
@@ -147,15 +146,6 @@ QString unusedFileName(const QString& path);
 QStringList tableLines(const WaveTable& table);
 // A file's base name made a C identifier (for the array of a header and the label of an include).
 QString identifierFor(const QString& fileName);
-
-// Paints a table the way a preset is painted: the raster filled with `brush`, then in each column
-// x one pixel of `pen` at row 255 - table[x].
-void paintTable(platform::Canvas& raster, const WaveTable& table, platform::TColor pen,
-                platform::TColor brush);
-// The table a preset's curve gives: the value of each column is 255 - its row.
-WaveTable presetValues(const Preset& preset);
-// The table of a run of the column scan, which has one entry per column on a two-colour raster.
-std::optional<WaveTable> tableOf(const std::vector<Entry>& entries);
 
 // The designer's work without a window: the content painted onto a fresh raster as the window
 // would, extracted, and ready to be written.

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 QT_BEGIN_NAMESPACE
+class QAction;
 class QChartView;
 class QCheckBox;
 class QGroupBox;
@@ -18,8 +19,10 @@ QT_END_NAMESPACE
 
 namespace tabulor {
 
+class OutputMemo;
 class RasterView;
 class TableCommands;
+class TableDocument;
 
 // The designer window: draw one period of a waveform on Image1 (or pick a preset) and read it
 // back as a 256-entry table, shown in Chart1 and as text in Memo1.
@@ -31,7 +34,7 @@ public:
     // Reads and thins the raster, then replaces the chart's points and the memo's text.
     void process();
     // Replaces the drawing with the curve of preset `preset_code` (its place in presets()) and
-    // processes it.
+    // processes it, as one undo step.
     void preset(int preset_code);
 
     platform::TColor penColor() const { return fPenColor; }
@@ -45,7 +48,7 @@ public:
     RasterView* Image1;
     QChartView* Chart1;
     QLineSeries* Series1;
-    QPlainTextEdit* Memo1;
+    OutputMemo* Memo1;
     QLabel* lbX;
     QLabel* lbY;
     QPushButton* btnClear;
@@ -54,14 +57,18 @@ public:
     QLabel* Label4;
     QGroupBox* GroupBox1;
     QPushButton* Button7;
-    // Files, undo and redo.
+    // The table, its file and its undo history; and the file commands on it.
+    TableDocument* Document;
     TableCommands* Files;
+    // Undo and redo of the drawing, with the platform's standard keys.
+    QAction* undoAction;
+    QAction* redoAction;
 
     void FormCreate(QObject* sender);
-    void Image1MouseDown(QObject* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x,
+    void Image1MouseDown(QObject* sender, Qt::MouseButton button, Qt::MouseButtons held, int x,
                          int y);
-    void Image1MouseMove(QObject* sender, Qt::MouseButtons shift, int x, int y);
-    void Image1MouseUp(QObject* sender, Qt::MouseButton button, Qt::MouseButtons shift, int x,
+    void Image1MouseMove(QObject* sender, Qt::MouseButtons held, int x, int y);
+    void Image1MouseUp(QObject* sender, Qt::MouseButton button, Qt::MouseButtons held, int x,
                        int y);
     void Image1MouseLeave(QObject* sender);
     void btnClearClick(QObject* sender);
@@ -70,12 +77,25 @@ public:
     void Button7Click(QObject* sender);
 
 protected:
-    // Double-clicks on the memo and on Label4 go to Memo1DblClick.
+    // Double-clicks on Label4 go to Memo1DblClick; files dropped on the memo open.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();
+    void createCommands();
+    // Chart1 and Memo1 show the table the document's last process() made.
+    void showProcessed();
+    void updateCaption();
+    void showMemoMenu(const QPoint& pos);
+    // A drawing action moves the keyboard focus off the memo, so that the window's undo and redo
+    // keys act on the drawing rather than on the memo's text.
+    void takeFocusFromMemo();
 
+    QString fBaseTitle;
     platform::TColor fPenColor = platform::clBlack;
     platform::TColor fBrushColor = platform::clBlack;
     // True from a stroke's start until the next button release over the image.

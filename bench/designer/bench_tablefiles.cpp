@@ -5,8 +5,8 @@
 // takes.
 #include "designer/Presets.h"
 #include "designer/RasterBits.h"
+#include "designer/TableDocument.h"
 #include "designer/TableFiles.h"
-#include "designer/UndoHistory.h"
 #include "designer/uMain.h"
 
 #include <QCoreApplication>
@@ -101,17 +101,18 @@ void BM_UndoStep(benchmark::State& state) {
     double perStep = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        tabulor::UndoHistory history;
+        tabulor::TableDocument document(raster, clYellow, clBlack);
         const long long before = g_allocated.load();
         state.ResumeTiming();
-        for (int i = 0; i < history.capacity(); ++i)
-            history.record(tabulor::RasterBits::fromCanvas(raster, clYellow));
+        for (int i = 0; i < tabulor::TableDocument::kUndoLimit; ++i)
+            document.undoStack()->push(new tabulor::DrawingStep(
+                &document, tabulor::RasterBits::fromCanvas(raster, clYellow), {}));
         state.PauseTiming();
-        perStep = double(g_allocated.load() - before) / history.capacity();
+        perStep = double(g_allocated.load() - before) / tabulor::TableDocument::kUndoLimit;
         state.ResumeTiming();
     }
     state.counters["bytes_per_step"] = perStep;
-    state.SetItemsProcessed(state.iterations() * tabulor::UndoHistory::kDefaultCapacity);
+    state.SetItemsProcessed(state.iterations() * tabulor::TableDocument::kUndoLimit);
 }
 
 } // namespace

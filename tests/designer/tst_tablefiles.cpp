@@ -5,7 +5,6 @@
 #include "designer/Presets.h"
 #include "designer/RasterBits.h"
 #include "designer/TableFiles.h"
-#include "designer/UndoHistory.h"
 #include "tests/designer/FileSizeLimit.h"
 #include "tests/designer/SpecialFiles.h"
 #include "tests/designer/TableFileCases.h"
@@ -418,44 +417,6 @@ private slots:
             }
         QCOMPARE(yellow, bits.penCount());
         QVERIFY(yellow > 30000 && yellow < 35000);
-    }
-
-    void undoRedoOrder() {
-        tabulor::UndoHistory h;
-        const RasterBits a = randomBits(1), b = randomBits(2), c = randomBits(3);
-        QVERIFY(!h.undo(a));
-        h.record(a); // a -> b
-        h.record(b); // b -> c
-        QCOMPARE(h.undo(c), b);
-        QCOMPARE(h.undo(b), a);
-        QVERIFY(!h.undo(a));
-        QCOMPARE(h.redo(a), b);
-        QCOMPARE(h.redo(b), c);
-        QVERIFY(!h.redo(c));
-        // A new change after an undo drops what could be redone.
-        QCOMPARE(h.undo(c), b);
-        h.record(b);
-        QCOMPARE(h.redoCount(), 0);
-        QCOMPARE(h.undoCount(), 2);
-    }
-
-    void undoKeepsTheLast100Steps() {
-        tabulor::UndoHistory h;
-        QVERIFY(h.capacity() >= 100);
-        const int steps = h.capacity() + 5;
-        for (int i = 0; i < steps; ++i) {
-            RasterBits b;
-            b.setPen(i % 256, i / 256, true);
-            h.record(b);
-        }
-        QCOMPARE(h.undoCount(), h.capacity());
-        RasterBits current;
-        for (int i = 0; i < h.capacity(); ++i)
-            current = *h.undo(current);
-        QVERIFY(!h.undo(current));
-        // The oldest kept step is the sixth recorded.
-        QVERIFY(current.pen(5, 0));
-        QCOMPARE(current.penCount(), 1);
     }
 
     // A source file keeps every byte but the edited table's numbers: its comments, guards, other

@@ -5,6 +5,7 @@
 #include "designer/Maker.h"
 #include "designer/RasterBits.h"
 #include "designer/TableCommands.h"
+#include "designer/TableDocument.h"
 #include "designer/TableFiles.h"
 #include "designer/uMain.h"
 #include "platform/ErrorBox.h"
@@ -182,7 +183,7 @@ private slots:
             QCOMPARE(answer.seen, 1);
         }
         step();
-        QCOMPARE(form->Files->history().undoCount(), 5);
+        QCOMPARE(form->Document->undoStack()->index(), 5);
 
         for (int i = 4; i >= 0; --i) {
             press(*form, Qt::Key_Z);
@@ -267,7 +268,7 @@ private slots:
         QCOMPARE(bitsOf(*form), raster);
         QCOMPARE(form->Memo1->toPlainText(), memo);
         QCOMPARE(chartOf(*form), chart);
-        QCOMPARE(form->Files->history().undoCount(), 1);
+        QCOMPARE(form->Document->undoStack()->index(), 1);
         QCOMPARE(shownTitle(*form), kBaseTitle);
         // The one step is the stroke's.
         press(*form, Qt::Key_Z);

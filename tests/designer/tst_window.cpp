@@ -17,9 +17,11 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 #include <QTextBlock>
+#include <QWindow>
 #include <functional>
 
 using platform::Canvas;
@@ -477,6 +479,129 @@ private slots:
         form.Memo1->setFocus();
         QTest::keyClick(form.Memo1, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), text);
+    }
+
+    // Double-clicks as the window system delivers them (press, release, press, release, the
+    // second press made a double-click by Qt), twice in a row on the same spot: each one leaves
+    // all of the text selected, whatever the one before left.
+    void everyDoubleClickSelectsAll_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("on the memo") << "Memo1";
+        QTest::newRow("on Label4") << "Label4";
+    }
+    void everyDoubleClickSelectsAll() {
+        QFETCH(QString, target);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.preset(presetCode("SIN"));
+        QWidget* w =
+            target == u"Memo1" ? form.Memo1->viewport() : static_cast<QWidget*>(form.Label4);
+        QTextCursor inFirstNumber(form.Memo1->document());
+        inFirstNumber.setPosition(1);
+        const QPoint at =
+            target == u"Memo1" ? form.Memo1->cursorRect(inFirstNumber).center() : QPoint(10, 7);
+        const QString all = form.Memo1->toPlainText().replace(u'\n', QChar::ParagraphSeparator);
+        for (int round = 1; round <= 3; ++round) {
+            QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, w->mapTo(&form, at));
+            QVERIFY2(form.Memo1->textCursor().selectedText() == all,
+                     qPrintable(QStringLiteral("double-click %1").arg(round)));
+        }
+    }
+
+    // After the documented copy (double-click, Ctrl+C) the window's undo acts on the drawing
+    // again once the user draws, picks a preset or clears.
+    void undoFollowsTheDrawingAfterACopy_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("stroke") << "stroke";
+        QTest::newRow("preset") << "preset";
+        QTest::newRow("Clear") << "Clear";
+    }
+    void undoFollowsTheDrawingAfterACopy() {
+        QFETCH(QString, action);
+        TForm1 form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QWindow* window = form.windowHandle();
+        const auto inWindow = [&](QWidget* w, QPoint p) { return w->mapTo(&form, p); };
+        const auto key = [](int k, Qt::KeyboardModifiers mods) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), mods);
+        };
+        const auto pixels = [&] { return pixelsOf(form.Image1->canvas(), clYellow); };
+        for (int round = 0; round < 2; ++round) {
+            // A stroke of its own each round.
+            const int y = 40 + 60 * round;
+            QTest::mousePress(window, Qt::LeftButton, {}, inWindow(form.Image1, {10, y}));
+            QTest::mouseMove(window, inWindow(form.Image1, {200, y}));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(form.Image1, {200, y}));
+            const QString drawn = form.Memo1->toPlainText();
+            QTest::mouseDClick(window, Qt::LeftButton, {},
+                               inWindow(form.Memo1->viewport(), {30, 8}));
+            QVERIFY(form.Memo1->hasFocus());
+            key(Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QApplication::clipboard()->text(), form.Memo1->toPlainText());
+
+            if (action == u"stroke") {
+                QTest::mousePress(window, Qt::LeftButton, {}, inWindow(form.Image1, {10, 240}));
+                QTest::mouseMove(window, inWindow(form.Image1, {250, 240}));
+                QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(form.Image1, {250, 240}));
+            } else {
+                QPushButton* b = action == u"preset" ? presetButton(form, "SAW") : form.btnClear;
+                // As on platforms where a click gives a button no focus (macOS).
+                b->setFocusPolicy(Qt::TabFocus);
+                QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(b, b->rect().center()));
+            }
+            QVERIFY(!form.Memo1->hasFocus());
+            QVERIFY(form.Memo1->toPlainText() != drawn);
+            key(Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(form.Memo1->toPlainText(), drawn);
+            // The box's own editing still works once the user is in it.
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              inWindow(form.Memo1->viewport(), {30, 8}));
+            QVERIFY(form.Memo1->hasFocus());
+            key(Qt::Key_X, Qt::NoModifier);
+            QVERIFY(form.Memo1->toPlainText() != drawn);
+            key(Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(form.Memo1->toPlainText(), drawn);
+            QVERIFY(pixels() > 0);
+        }
+    }
+
+    // All sixteen lines of a 256-value table show whole in the box, with the layout's font or its
+    // stand-in, and there is nothing to scroll. Seen in a grab of the window: sixteen bands of
+    // text, the last one clear of the box's lower edge.
+    void sixteenWholeRows() {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.preset(presetCode("SQR")); // the widest lines: 255, sixteen times
+        QCOMPARE(form.Memo1->geometry(), QRect(528, 30, 398, 287));
+        QCOMPARE(form.Memo1->verticalScrollBar()->maximum(), 0);
+
+        QWidget* view = form.Memo1->viewport();
+        const QImage shot = form.grab(QRect(view->mapTo(&form, QPoint(0, 0)), view->size()))
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        const QRgb paper = shot.pixel(shot.width() - 2, shot.height() - 2);
+        QList<QPair<int, int>> bands; // first and last row of each band of ink
+        for (int y = 0; y < shot.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < shot.width() && !ink; ++x)
+                ink = qGray(shot.pixel(x, y)) < qGray(paper) - 96;
+            if (!ink)
+                continue;
+            if (!bands.isEmpty() && bands.last().second == y - 1)
+                bands.last().second = y;
+            else
+                bands.append({y, y});
+        }
+        QCOMPARE(bands.size(), 16);
+        // Each row as tall as the first (a cut one is shorter), the last clear of the edge.
+        for (const auto& [top, bottom] : bands)
+            QVERIFY2(bottom - top == bands.first().second - bands.first().first,
+                     qPrintable(QStringLiteral("row %1..%2").arg(top).arg(bottom)));
+        QVERIFY(bands.last().second < shot.height() - 1);
     }
 
     void openLinkPrefix_data() {

@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Tabulor's document without a window: its steps, its undo history and clean state, and the entry
+// point a table-making tool uses.
+#include "designer/TableDocument.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using platform::Canvas;
+using platform::clBlack;
+using platform::clYellow;
+using tabulor::RasterBits;
+using tabulor::TableDocument;
+using tabulor::WaveTable;
+
+namespace {
+
+Canvas blankRaster() {
+    Canvas c(QSize(256, 256));
+    c.setBrushColor(clBlack);
+    c.fillRect(c.clipRect());
+    return c;
+}
+
+// One pen pixel per column, as a preset leaves it: the drawing stays as it is when processed.
+RasterBits curve(int shift) {
+    RasterBits b;
+    for (int x = 0; x < 256; ++x)
+        b.setPen(x, (x * 7 + shift) % 256, true);
+    return b;
+}
+
+WaveTable ramp(int from) {
+    WaveTable t{};
+    for (size_t x = 0; x < t.size(); ++x)
+        t[x] = static_cast<std::uint8_t>((from + int(x)) % 256);
+    return t;
+}
+
+} // namespace
+
+class TestDocument : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Steps come back in order, a new change drops what could be redone, and each undo and redo
+    // processes what it shows.
+    void undoRedoOrder() {
+        Canvas raster = blankRaster();
+        TableDocument doc(raster, clYellow, clBlack);
+        const RasterBits blank = doc.drawing();
+        const RasterBits a = curve(1), b = curve(2), c = curve(3);
+        doc.applyDrawing(a, QStringLiteral("a"));
+        doc.applyDrawing(b, QStringLiteral("b"));
+        doc.applyDrawing(c, QStringLiteral("c"));
+        QCOMPARE(doc.undoStack()->count(), 3);
+        QCOMPARE(doc.undoStack()->undoText(), QStringLiteral("c"));
+
+        QSignalSpy processed(&doc, &TableDocument::processed);
+        doc.undoStack()->undo();
+        QCOMPARE(doc.drawing(), b);
+        QCOMPARE(processed.count(), 1);
+        doc.undoStack()->undo();
+        QCOMPARE(doc.drawing(), a);
+        doc.undoStack()->undo();
+        QCOMPARE(doc.drawing(), blank);
+        QVERIFY(!doc.undoStack()->canUndo());
+        doc.undoStack()->redo();
+        QCOMPARE(doc.drawing(), a);
+        doc.undoStack()->redo();
+        QCOMPARE(doc.drawing(), b);
+        QCOMPARE(doc.table(), tabulor::tableOf(tabulor::scanColumns(raster, clYellow, clBlack)));
+
+        // A new change after an undo: c cannot come back.
+        doc.applyDrawing(curve(4), QStringLiteral("d"));
+        QVERIFY(!doc.undoStack()->canRedo());
+        QCOMPARE(doc.undoStack()->count(), 3);
+        doc.undoStack()->undo();
+        QCOMPARE(doc.drawing(), b);
+    }
+
+    // A change in place is a step only when the drawing differs from what the last step left.
+    void endStepOnlyOnAChange() {
+        Canvas raster = blankRaster();
+        TableDocument doc(raster, clYellow, clBlack);
+        doc.endStep(QStringLiteral("click"));
+        QCOMPARE(doc.undoStack()->count(), 0);
+        raster.setPixel(5, 5, clYellow);
+        raster.setPixel(5, 9, clYellow);
+        doc.endStep(QStringLiteral("stroke"));
+        QCOMPARE(doc.undoStack()->count(), 1);
+        // Process thins the column; kept as the last step's, it makes no step of its own.
+        doc.process();
+        doc.keepAsLastStep();
+        doc.endStep(QStringLiteral("click"));
+        QCOMPARE(doc.undoStack()->count(), 1);
+        doc.undoStack()->undo();
+        QCOMPARE(doc.drawing().penCount(), 0);
+    }
+
+    void keepsTheLast100Steps() {
+        Canvas raster = blankRaster();
+        TableDocument doc(raster, clYellow, clBlack);
+        QCOMPARE(doc.undoStack()->undoLimit(), 100);
+        for (int i = 0; i < 105; ++i)
+            doc.applyTable(ramp(i), QString::number(i));
+        QCOMPARE(doc.undoStack()->count(), 100);
+        while (doc.undoStack()->canUndo())
+            doc.undoStack()->undo();
+        // The oldest step kept is the sixth: undone, it shows the fifth table.
+        QCOMPARE(doc.table(), std::optional<WaveTable>(ramp(4)));
+    }
+
+    // The entry point of table tools: one step, the table shown as process makes it, undone in
+    // one go.
+    void applyTableIsOneStep() {
+        Canvas raster = blankRaster();
+        TableDocument doc(raster, clYellow, clBlack);
+        doc.applyTable(ramp(0), QStringLiteral("ramp"));
+        const auto reversed = [](const WaveTable& t) {
+            WaveTable r{};
+            for (size_t x = 0; x < t.size(); ++x)
+                r[x] = t[t.size() - 1 - x];
+            return r;
+        };
+        QSignalSpy processed(&doc, &TableDocument::processed);
+        doc.applyTable(reversed(*doc.table()), QStringLiteral("Reverse"));
+        QCOMPARE(processed.count(), 1);
+        QCOMPARE(doc.table(), std::optional<WaveTable>(reversed(ramp(0))));
+        QCOMPARE(doc.drawing().penCount(), 256);
+        QCOMPARE(doc.undoStack()->count(), 2);
+        QCOMPARE(doc.undoStack()->undoText(), QStringLiteral("Reverse"));
+        doc.undoStack()->undo();
+        QCOMPARE(doc.table(), std::optional<WaveTable>(ramp(0)));
+    }
+
+    // Modified means: a file, and the history away from where it was opened or saved.
+    void modifiedFollowsTheCleanState() {
+        Canvas raster = blankRaster();
+        TableDocument doc(raster, clYellow, clBlack);
+        QSignalSpy modified(&doc, &TableDocument::modifiedChanged);
+        doc.applyTable(ramp(0), QStringLiteral("a"));
+        QVERIFY(!doc.isModified()); // no file yet
+        doc.setSource({QStringLiteral("/tmp/x.txt"), nullptr, {}});
+        QVERIFY(!doc.isModified());
+        doc.applyTable(ramp(1), QStringLiteral("b"));
+        QVERIFY(doc.isModified());
+        QCOMPARE(modified.last().at(0).toBool(), true);
+        doc.undoStack()->undo();
+        QVERIFY(!doc.isModified());
+        QCOMPARE(modified.last().at(0).toBool(), false);
+        doc.undoStack()->redo();
+        QVERIFY(doc.isModified());
+        doc.setSource({QStringLiteral("/tmp/y.txt"), nullptr, {}});
+        QVERIFY(!doc.isModified());
+        QCOMPARE(modified.last().at(0).toBool(), false);
+        doc.undoStack()->undo();
+        QVERIFY(doc.isModified());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocument)
+#include "tst_document.moc"
