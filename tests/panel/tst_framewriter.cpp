@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The frame writer the window and the command line share, driven without a window: the pause is
 // the test's to end.
+#include "generator/VirtualLine.h"
 #include "panel/FrameWriter.h"
-#include "tools/VirtualLine.h"
 
 #include <QTest>
 
@@ -12,7 +12,7 @@ using kestrune::FrameWriter;
 namespace {
 
 struct Rig {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     platform::TBComPort port;
     QList<int> pauses; // the pauses asked for
     FrameData state{1, 4, 0xE8, 0x03, 0, 0};

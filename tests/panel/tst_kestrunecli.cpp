@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line, run as a process with no display, against a pseudo-terminal whose
 // far end the virtual generator reads.
+#include "generator/VirtualLine.h"
+#include "panel/Frame.h"
 #include "platform/SerialPort.h"
-#include "tools/VirtualLine.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
 namespace {
-
-// The far end stamps bytes when its reader wakes up; on a busy machine the lead byte can be read
-// late, so the pause may look that much shorter than it was.
-constexpr vgen::Clock::duration kSlack = std::chrono::milliseconds(50);
 
 struct Run {
     int exitCode = -1;
@@ -34,7 +31,7 @@ Run runKestrune(const QStringList& args) {
             QString::fromUtf8(p.readAllStandardError())};
 }
 
-QByteArray bytesOf(const vgen::VirtualLine& line) {
+QByteArray bytesOf(const generator::VirtualLine& line) {
     QByteArray b;
     for (const auto& x : line.bytes())
         b += char(x.value);
@@ -80,14 +77,19 @@ void TestKestruneCli::sendsOneFrame_data() {
 void TestKestruneCli::sendsOneFrame() {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, expected);
-    vgen::VirtualLine line({}, kSlack);
+    generator::VirtualLine line;
+    const auto started = generator::Clock::now();
     const Run r = runKestrune(args << "--port" << QString::fromStdString(line.path()));
     QCOMPARE(r.err, QString());
     QCOMPARE(r.exitCode, 0);
     QTRY_COMPARE(line.reports().size(), std::size_t(1));
-    const vgen::Report frame = line.reports()[0];
-    QVERIFY2(frame.ok(), vgen::describe(frame).c_str());
+    const generator::Report frame = line.reports()[0];
+    QVERIFY2(frame.intact(), generator::describe(frame).c_str());
     QCOMPARE(bytesOf(line), expected);
+    // The pause as a far end can judge it on a busy machine, where it reads the lead byte late:
+    // the first data byte came at least 200 ms after the program was started (the writer's pause
+    // itself is checked on the program's own writes in the window's tests).
+    QVERIFY(line.bytes()[1].at - started >= std::chrono::milliseconds(kestrune::kFramePauseMs));
 }
 
 void TestKestruneCli::refusesAndSendsNothing_data() {
@@ -140,7 +142,7 @@ void TestKestruneCli::refusesAndSendsNothing() {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     QFETCH(bool, withUsage);
-    vgen::VirtualLine line({}, kSlack);
+    generator::VirtualLine line;
     args.replaceInStrings(QRegularExpression("^PORT$"), QString::fromStdString(line.path()));
     const Run r = runKestrune(args);
     QCOMPARE(r.exitCode, 2);
@@ -164,7 +166,7 @@ void TestKestruneCli::lineFailuresAsTheWindowShowsThem_data() {
 void TestKestruneCli::lineFailuresAsTheWindowShowsThem() {
     QFETCH(QString, fault);
     QFETCH(QString, message);
-    vgen::VirtualLine line({}, kSlack);
+    generator::VirtualLine line;
     QString path = QString::fromStdString(line.path());
     platform::TBComPort other;
     if (fault == "missing") {

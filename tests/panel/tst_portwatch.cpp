@@ -36,7 +36,7 @@ struct FakePorts {
     ~FakePorts() { platform::setPortInfoSource(old); }
 };
 
-QString lostText(const vgen::VirtualLine& line) {
+QString lostText(const generator::VirtualLine& line) {
     return QStringLiteral("Порт %1 отключён").arg(QString::fromStdString(line.path()));
 }
 
@@ -100,7 +100,7 @@ void TestPortWatch::lostLineReportedOnce() {
     b.connect();
     if (when == "pause") {
         b.click(f.btnStart);
-        QTRY_COMPARE(b.line.bytes().size(), std::size_t(1));
+        QCOMPARE(b.writes.size(), std::size_t(1));
         QVERIFY(f.framePending());
     } else if (when == "between") {
         b.click(f.btnStart);
@@ -122,7 +122,7 @@ void TestPortWatch::lostLineReportedOnce() {
     QTest::qWait(400);
     QCOMPARE(b.errors.size(), 1);
 
-    vgen::VirtualLine fresh({}, kTestSlack);
+    generator::VirtualLine fresh;
     b.stillUsable(fresh);
 }
 
@@ -331,7 +331,7 @@ void TestPortWatch::connectStoresThePort() {
     QCoreApplication::setOrganizationName(QString());
     const auto named =
         qScopeGuard([] { QCoreApplication::setOrganizationName("Orvane Electronics"); });
-    vgen::VirtualLine other;
+    generator::VirtualLine other;
     next.btnDisconnect->click();
     next.cbPort->setEditText(QString::fromStdString(other.path()));
     next.btnConnect->click();

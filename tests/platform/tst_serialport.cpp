@@ -2,7 +2,7 @@
 #include "platform/PortAccess.h"
 #include "platform/SerialPort.h"
 
-#include "tools/VirtualLine.h"
+#include "generator/VirtualLine.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -51,12 +51,12 @@ QString openError(TBComPort& port) {
 } // namespace
 
 void TestSerialPort::opensWithLineSettings() {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     QVERIFY(port.Open());
     QVERIFY(port.Connected());
-    const vgen::LineSettings s = line.settings();
+    const generator::LineSettings s = line.settings();
     QCOMPARE(s.baudRate, 14400u);
     QCOMPARE(s.dataBits, 8);
     QVERIFY(!s.parity);
@@ -72,7 +72,7 @@ void TestSerialPort::acceptsShortNamesAndPaths() {
     QCOMPARE(TBComPort::systemLocation("/dev/pts/7"), QString("/dev/pts/7"));
     QCOMPARE(TBComPort::systemLocation("./ttyLocal"), QString("./ttyLocal"));
 
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     const QString path = QString::fromStdString(line.path());
     QVERIFY(path.startsWith("/dev/"));
     TBComPort port;
@@ -81,7 +81,7 @@ void TestSerialPort::acceptsShortNamesAndPaths() {
 }
 
 void TestSerialPort::writesBytesInOrder() {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     port.Open();
@@ -120,7 +120,7 @@ void TestSerialPort::openErrors() {
 }
 
 void TestSerialPort::portHeldByAnotherOpener() {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     TBComPort first, second;
     first.SetPort(QString::fromStdString(line.path()));
     second.SetPort(first.Port());
@@ -168,7 +168,7 @@ void TestSerialPort::accessOfANode() {
 }
 
 void TestSerialPort::writeFailsAfterHangUp() {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     port.Open();
@@ -185,7 +185,7 @@ void TestSerialPort::writeFailsAfterHangUp() {
 }
 
 void TestSerialPort::writeGivesUpWhenTheLineIsFull() {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     port.Open();
@@ -214,7 +214,7 @@ void TestSerialPort::writeGivesUpWhenTheLineIsFull() {
 }
 
 void TestSerialPort::writesWhileTheFarEndTalks() {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     port.Open();

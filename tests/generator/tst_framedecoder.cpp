@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/FrameDecoder.h"
+#include "generator/FrameDecoder.h"
 
 #include <QTest>
 
@@ -21,21 +21,21 @@ private slots:
 namespace {
 
 QStringList run(const QString& stream) {
-    vgen::FrameDecoder decoder;
-    vgen::Clock::time_point t{};
+    generator::FrameDecoder decoder;
+    generator::Clock::time_point t{};
     QStringList lines;
     for (const QString& token : stream.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (token.startsWith(QLatin1Char('+'))) {
             t += std::chrono::milliseconds(token.mid(1).toInt());
         } else if (token == QLatin1String("END")) {
             if (auto r = decoder.finish())
-                lines << QString::fromStdString(vgen::describe(*r));
+                lines << QString::fromStdString(generator::describe(*r));
         } else {
             bool ok = false;
             const auto byte = static_cast<std::uint8_t>(token.toUInt(&ok, 16));
             Q_ASSERT(ok);
-            for (const vgen::Report& r : decoder.feed(byte, t))
-                lines << QString::fromStdString(vgen::describe(r));
+            for (const generator::Report& r : decoder.feed(byte, t))
+                lines << QString::fromStdString(generator::describe(r));
         }
     }
     return lines;
@@ -109,13 +109,13 @@ void TestFrameDecoder::decodes() {
 }
 
 void TestFrameDecoder::quietLineEndsAStaleFrame() {
-    vgen::FrameDecoder decoder;
-    const vgen::Clock::time_point t0{};
+    generator::FrameDecoder decoder;
+    const generator::Clock::time_point t0{};
     decoder.feed(0x00, t0);
     QVERIFY(!decoder.idle(t0 + 1500ms));
     const auto stale = decoder.idle(t0 + 1501ms);
     QVERIFY(stale);
-    QCOMPARE(stale->kind, vgen::Report::Kind::Incomplete);
+    QCOMPARE(stale->kind, generator::Report::Kind::Incomplete);
     QVERIFY(!decoder.inFrame());
 
     decoder.feed(0x00, t0 + 2s);
@@ -139,8 +139,8 @@ void TestFrameDecoder::fieldsInvertTheEncoder() {
     QFETCH(int, start);
     QFETCH(int, wave);
     QFETCH(uint, freq);
-    const vgen::FrameFields f =
-        vgen::frameFields(kestrune::frameData(std::uint8_t(start), wave, freq));
+    const generator::FrameFields f =
+        generator::frameFields(kestrune::frameData(std::uint8_t(start), wave, freq));
     QCOMPARE(int(f.start), start);
     QCOMPARE(int(f.wave), wave);
     QCOMPARE(uint(f.freq), freq);
