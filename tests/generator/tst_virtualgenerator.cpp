@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The virtual generator's program, run as a process: its two informational options, and what it
+// does with a line full of bytes that are no frames.
+#include "generator/FrameDecoder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A number of kB from /proc/PID/status ("VmRSS", "VmHWM"); -1 when it cannot be read.
+qint64 statusKiB(qint64 pid, const char* key) {
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(QByteArray(key) + ':'))
+            return line.mid(int(qstrlen(key)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+} // namespace
+
+class TestVirtualGenerator : public QObject {
+    Q_OBJECT
+
+private slots:
+    void answersAndEnds_data();
+    void answersAndEnds();
+    void garbageTakesNoMemory();
+};
+
+void TestVirtualGenerator::answersAndEnds_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << "dds-virtual-generator " DDSGEN_VERSION "\n"
+                               << QString();
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: dds-virtual-generator"
+                            << QString();
+    QTest::newRow("anything else, escaped")
+        << QStringList{"--port\x1b[2J"} << 2 << QString()
+        << "dds-virtual-generator: unexpected argument: --port\\x1b[2J\nUsage: ";
+}
+
+// Each answers and ends at once, without a pseudo-terminal: no line is offered.
+void TestVirtualGenerator::answersAndEnds() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess p;
+    p.start(QStringLiteral(GENERATOR_BIN), args);
+    QVERIFY(p.waitForFinished(5000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), exitCode);
+    const QString gotOut = QString::fromUtf8(p.readAllStandardOutput());
+    const QString gotErr = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(out.isEmpty() ? gotOut.isEmpty() : gotOut.startsWith(out), qPrintable(gotOut));
+    QVERIFY2(err.isEmpty() ? gotErr.isEmpty() : gotErr.startsWith(err), qPrintable(gotErr));
+    QVERIFY(!gotOut.contains("/dev/"));
+    if (args == QStringList{"--help"}) // the pause's tolerance is stated
+        QVERIFY(gotOut.contains("150 ms"));
+}
+
+// 512 KiB of random bytes, most of them no part of any frame: each is reported and dropped, and
+// the program stays the size it was. A whole frame after them is still read as one.
+void TestVirtualGenerator::garbageTakesNoMemory() {
+    if (!QFile::exists(QStringLiteral("/proc/self/status")))
+        QSKIP("no /proc to read the program's memory from");
+    QTemporaryDir dir;
+    const QString outFile = dir.filePath("out.txt");
+    QProcess p;
+    p.setStandardOutputFile(outFile);
+    p.start(QStringLiteral(GENERATOR_BIN));
+    QVERIFY(p.waitForStarted());
+    auto output = [&] {
+        QFile f(outFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(output().contains("Ctrl+C"), 5000);
+    const QByteArray first = output();
+    const int at = first.indexOf("/dev/");
+    const QByteArray path = first.mid(at, first.indexOf(char(0x0A), at) - at);
+    QVERIFY2(at >= 0, first.constData());
+    const qint64 before = statusKiB(p.processId(), "VmRSS");
+    QVERIFY(before > 0);
+
+    const int fd = ::open(path.constData(), O_WRONLY | O_NOCTTY);
+    QVERIFY2(fd >= 0, path.constData());
+    QRandomGenerator rng(20261218);
+    QByteArray garbage(512 * 1024, Qt::Uninitialized);
+    for (char& c : garbage)
+        c = char(rng.bounded(256));
+    garbage.replace(garbage.size() - 16, 16, QByteArray(16, char(0x55))); // ends between frames
+    qsizetype done = 0;
+    while (done < garbage.size()) {
+        const ssize_t n = ::write(fd, garbage.constData() + done, size_t(garbage.size() - done));
+        QVERIFY(n > 0 || errno == EINTR);
+        done += n > 0 ? n : 0;
+    }
+    const char lead = 0x00;
+    QCOMPARE(::write(fd, &lead, 1), ssize_t(1));
+    QTest::qWait(250);
+    const QByteArray data = QByteArray::fromHex("0004E8030000");
+    QCOMPARE(::write(fd, data.constData(), 6), ssize_t(6));
+    ::close(fd);
+    QTRY_VERIFY_WITH_TIMEOUT(output().contains("s  stopped, SQR, 1000 Hz"), 60000);
+
+    const qint64 peak = statusKiB(p.processId(), "VmHWM");
+    const QByteArray all = output();
+    p.terminate();
+    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(all.count("MALFORMED") > 100000); // each stray byte told
+    // Kept bytes and reports would take well over 100 MiB; a few MiB is the printing's own.
+    QVERIFY2(peak - before < 8 * 1024,
+             qPrintable(QString("%1 KiB before, peak %2 KiB").arg(before).arg(peak)));
+}
+
+QTEST_GUILESS_MAIN(TestVirtualGenerator)
+#include "tst_virtualgenerator.moc"
