@@ -5,8 +5,9 @@
 
 using namespace std::chrono_literals;
 
-// Streams are written as hex bytes with "+N" for N ms of silence before the next byte, and "END"
-// for the end of the stream; the expected reports are the generator's lines.
+// Streams are written as hex bytes with "+N" for N ms of silence before the next byte, "END" for
+// the end of the stream, and "00/W" for a byte the reader took up to W ms after it may have come;
+// the expected reports are the generator's lines.
 class TestFrameDecoder : public QObject {
     Q_OBJECT
 
@@ -32,9 +33,10 @@ QStringList run(const QString& stream) {
                 lines << QString::fromStdString(generator::describe(*r));
         } else {
             bool ok = false;
-            const auto byte = static_cast<std::uint8_t>(token.toUInt(&ok, 16));
+            const auto byte = static_cast<std::uint8_t>(token.section('/', 0, 0).toUInt(&ok, 16));
             Q_ASSERT(ok);
-            for (const generator::Report& r : decoder.feed(byte, t))
+            const auto wait = std::chrono::milliseconds(token.section('/', 1, 1).toInt());
+            for (const generator::Report& r : decoder.feed(byte, t, t - wait))
                 lines << QString::fromStdString(generator::describe(r));
         }
     }
@@ -66,6 +68,21 @@ void TestFrameDecoder::decodes_data() {
         << QStringList{"MALFORMED (pause 194.0 ms, needs at least 200 ms): stopped, SQR, 1000 Hz"};
     QTest::newRow("pause 196 ms is within the arrival jitter")
         << "00 +196 00 04 E8 03 00 00" << QStringList{"stopped, SQR, 1000 Hz"};
+    QTest::newRow("pause 180 ms, lead byte read up to 20 ms late: may have been 200")
+        << "00/20 +180 00 04 E8 03 00 00" << QStringList{"stopped, SQR, 1000 Hz"};
+    QTest::newRow("pause 180 ms, lead byte read up to 10 ms late: short")
+        << "00/10 +180 00 04 E8 03 00 00"
+        << QStringList{"MALFORMED (pause 180.0 ms (lead byte read up to 10.0 ms late), needs at "
+                       "least 200 ms): stopped, SQR, 1000 Hz"};
+    QTest::newRow("a data byte's wait does not count")
+        << "00 +180 00/30 04 E8 03 00 00"
+        << QStringList{"MALFORMED (pause 180.0 ms, needs at least 200 ms): stopped, SQR, 1000 Hz"};
+    QTest::newRow("pause 150 ms with the longest wait allowed passes")
+        << "00/45 +150 00 04 E8 03 00 00" << QStringList{"stopped, SQR, 1000 Hz"};
+    QTest::newRow("pause 149 ms is plainly short, whatever the wait")
+        << "00/100 +149 00 04 E8 03 00 00"
+        << QStringList{"MALFORMED (pause 149.0 ms (lead byte read up to 100.0 ms late), needs at "
+                       "least 200 ms): stopped, SQR, 1000 Hz"};
     QTest::newRow("data 1 ms after the lead byte")
         << "00 +1 00 04 E8 03 00 00"
         << QStringList{"MALFORMED (pause 1.0 ms, needs at least 200 ms): stopped, SQR, 1000 Hz"};
