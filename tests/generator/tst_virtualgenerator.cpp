@@ -3,11 +3,14 @@
 // does with a line full of bytes that are no frames.
 #include "generator/FrameDecoder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -81,12 +84,24 @@ void TestVirtualGenerator::garbageTakesNoMemory() {
     p.setStandardOutputFile(outFile);
     p.start(QStringLiteral(GENERATOR_BIN));
     QVERIFY(p.waitForStarted());
-    auto output = [&] {
+    // The output's last few lines (it grows to tens of megabytes: one line a stray byte).
+    auto tail = [&] {
         QFile f(outFile);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        if (!f.open(QIODevice::ReadOnly))
+            return QByteArray();
+        f.seek(std::max<qint64>(0, f.size() - 4096));
+        return f.read(4096);
     };
-    QTRY_VERIFY_WITH_TIMEOUT(output().contains("Ctrl+C"), 5000);
-    const QByteArray first = output();
+    // Waits on the test's own clock: each look costs time on a loaded machine.
+    auto waitFor = [](auto done, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < ms)
+            QTest::qWait(20);
+        return done();
+    };
+    QVERIFY(waitFor([&] { return tail().contains("Ctrl+C"); }, 5000));
+    const QByteArray first = tail();
     const int at = first.indexOf("/dev/");
     const QByteArray path = first.mid(at, first.indexOf(char(0x0A), at) - at);
     QVERIFY2(at >= 0, first.constData());
@@ -106,19 +121,37 @@ void TestVirtualGenerator::garbageTakesNoMemory() {
         QVERIFY(n > 0 || errno == EINTR);
         done += n > 0 ? n : 0;
     }
+    // Done with the garbage once the output has stood still for a while.
+    qint64 lastSize = -1;
+    QElapsedTimer still;
+    still.start();
+    QVERIFY(waitFor(
+        [&] {
+            const qint64 size = QFileInfo(outFile).size();
+            if (size != lastSize) {
+                lastSize = size;
+                still.restart();
+            }
+            return still.elapsed() > 500;
+        },
+        240000));
     const char lead = 0x00;
     QCOMPARE(::write(fd, &lead, 1), ssize_t(1));
     QTest::qWait(250);
     const QByteArray data = QByteArray::fromHex("0004E8030000");
     QCOMPARE(::write(fd, data.constData(), 6), ssize_t(6));
     ::close(fd);
-    QTRY_VERIFY_WITH_TIMEOUT(output().contains("s  stopped, SQR, 1000 Hz"), 60000);
+    // The frame whole; its pause is not judged here, where the reader may well run late.
+    QVERIFY2(
+        waitFor([&] { return tail().contains("stopped, SQR, 1000 Hz  [00 | 00 04 E8 03"); }, 10000),
+        tail().right(300).constData());
 
     const qint64 peak = statusKiB(p.processId(), "VmHWM");
-    const QByteArray all = output();
     p.terminate();
     QVERIFY(p.waitForFinished(5000));
-    QVERIFY(all.count("MALFORMED") > 100000); // each stray byte told
+    QFile out(outFile);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QVERIFY(out.readAll().count("MALFORMED") > 100000); // each stray byte told
     // Kept bytes and reports would take well over 100 MiB; a few MiB is the printing's own.
     QVERIFY2(peak - before < 8 * 1024,
              qPrintable(QString("%1 KiB before, peak %2 KiB").arg(before).arg(peak)));
