@@ -85,7 +85,7 @@ std::optional<Report> FrameDecoder::finish() {
 
 std::optional<Report> FrameDecoder::expire(Clock::time_point now) {
     const bool stale =
-        (m_count == 0 && now - m_lead > kMaxPause) || (m_count > 0 && now - m_last > kMaxGap);
+        (m_count == 0 && now - m_lead > kMaxPause) || (m_count > 0 && now - m_last > m_maxGap);
     if (!stale)
         return std::nullopt;
     Report r = incomplete();

@@ -50,6 +50,11 @@ public:
     static constexpr Clock::duration kPlainlyShort = kMinPause - kArrivalJitter - kMaxLeadWait;
     // The six data bytes are written back to back; a longer silence in their middle ends the frame.
     static constexpr Clock::duration kMaxGap = std::chrono::milliseconds(100);
+
+    // `maxGap` replaces kMaxGap: a test's far end on a loaded machine, where a writer can be held
+    // up between two data bytes, judges only what arrives and in what order.
+    explicit FrameDecoder(Clock::duration maxGap = kMaxGap) : m_maxGap(maxGap) {}
+    Clock::duration maxGap() const { return m_maxGap; }
     // A lead byte with nothing after it for this long was not the start of a frame after all.
     static constexpr Clock::duration kMaxPause = std::chrono::milliseconds(1500);
 
@@ -70,6 +75,7 @@ private:
     Report incomplete() const;
     Report decode() const;
 
+    Clock::duration m_maxGap;
     int m_count = -1; // data bytes so far; -1 while waiting for a lead byte
     kestrune::FrameData m_data{};
     Clock::time_point m_lead{};

@@ -30,8 +30,9 @@ public:
     // tests' far end), or nothing, so that a line fed without end stays the same size.
     enum class History { Kept, None };
 
-    // Throws std::system_error when no pseudo-terminal can be had.
-    explicit VirtualLine(ReportHandler onReport = {}, History history = History::Kept);
+    // Throws std::system_error when no pseudo-terminal can be had. `maxGap` as for FrameDecoder.
+    explicit VirtualLine(ReportHandler onReport = {}, History history = History::Kept,
+                         Clock::duration maxGap = FrameDecoder::kMaxGap);
     ~VirtualLine();
     VirtualLine(const VirtualLine&) = delete;
     VirtualLine& operator=(const VirtualLine&) = delete;

@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         std::string line = generator::describe(r);
         if (r.kind != generator::Report::Kind::StrayByte && !r.data.empty()) {
             char tail[128];
-            std::snprintf(tail, sizeof tail, "  [%02X | %s, pause %.1f ms, lead byte read %.1f ms]",
+            std::snprintf(tail, sizeof tail,
+                          "  [%02X | %s, pause %.1f ms, lead byte read up to %.1f ms late]",
                           kestrune::kLeadByte, hexBytes(r.data).c_str(), ms(r.pause),
                           ms(r.leadWait));
             line += tail;

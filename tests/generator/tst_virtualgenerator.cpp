@@ -153,6 +153,15 @@ void TestVirtualGenerator::garbageTakesNoMemory() {
     QVERIFY(out.open(QIODevice::ReadOnly));
     QVERIFY(out.readAll().count("MALFORMED") > 100000); // each stray byte told
     // Kept bytes and reports would take well over 100 MiB; a few MiB is the printing's own.
+    // AddressSanitizer holds freed memory back (its quarantine, 256 MiB), so there the figure is
+    // its own, not the program's.
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("memory figures under AddressSanitizer are its own");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("memory figures under AddressSanitizer are its own");
+#endif
+#endif
     QVERIFY2(peak - before < 8 * 1024,
              qPrintable(QString("%1 KiB before, peak %2 KiB").arg(before).arg(peak)));
 }

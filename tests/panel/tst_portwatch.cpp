@@ -122,7 +122,7 @@ void TestPortWatch::lostLineReportedOnce() {
     QTest::qWait(400);
     QCOMPARE(b.errors.size(), 1);
 
-    generator::VirtualLine fresh;
+    generator::VirtualLine fresh{{}, kKept, kLoadProofGap};
     b.stillUsable(fresh);
 }
 

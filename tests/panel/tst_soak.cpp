@@ -48,7 +48,8 @@ void TestSoak::soak() {
     TForm1& f = *b.form;
     std::vector<Segment> segments;
     auto plugIn = [&] {
-        segments.emplace_back().line = std::make_unique<generator::VirtualLine>();
+        segments.emplace_back().line = std::make_unique<generator::VirtualLine>(
+            generator::VirtualLine::ReportHandler{}, kKept, kLoadProofGap);
         f.cbPort->setEditText(QString::fromStdString(segments.back().line->path()));
         b.click(f.btnConnect);
     };
