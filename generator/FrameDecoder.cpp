@@ -84,8 +84,8 @@ std::optional<Report> FrameDecoder::finish() {
 }
 
 std::optional<Report> FrameDecoder::expire(Clock::time_point now) {
-    const bool stale =
-        (m_count == 0 && now - m_lead > kMaxPause) || (m_count > 0 && now - m_last > m_maxGap);
+    const bool stale = (m_count == 0 && now - m_lead > m_patience.pause) ||
+                       (m_count > 0 && now - m_last > m_patience.gap);
     if (!stale)
         return std::nullopt;
     Report r = incomplete();

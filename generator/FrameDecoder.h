@@ -50,13 +50,20 @@ public:
     static constexpr Clock::duration kPlainlyShort = kMinPause - kArrivalJitter - kMaxLeadWait;
     // The six data bytes are written back to back; a longer silence in their middle ends the frame.
     static constexpr Clock::duration kMaxGap = std::chrono::milliseconds(100);
-
-    // `maxGap` replaces kMaxGap: a test's far end on a loaded machine, where a writer can be held
-    // up between two data bytes, judges only what arrives and in what order.
-    explicit FrameDecoder(Clock::duration maxGap = kMaxGap) : m_maxGap(maxGap) {}
-    Clock::duration maxGap() const { return m_maxGap; }
     // A lead byte with nothing after it for this long was not the start of a frame after all.
     static constexpr Clock::duration kMaxPause = std::chrono::milliseconds(1500);
+
+    // How long the decoder waits before it calls a frame incomplete: among the data bytes, and
+    // after the lead byte.
+    struct Patience {
+        Clock::duration gap;
+        Clock::duration pause;
+    };
+    static constexpr Patience kPatience{kMaxGap, kMaxPause};
+    // A test's far end on a loaded machine, where the writer can be held up between two bytes,
+    // waits longer and judges only what arrives and in what order.
+    explicit FrameDecoder(Patience patience = kPatience) : m_patience(patience) {}
+    Patience patience() const { return m_patience; }
 
     // Returns the reports this byte completes (none, one, or two when it also ends a stale frame).
     // `t` is when the byte was read, `since` the earliest it can have arrived (when the reader
@@ -75,7 +82,7 @@ private:
     Report incomplete() const;
     Report decode() const;
 
-    Clock::duration m_maxGap;
+    Patience m_patience;
     int m_count = -1; // data bytes so far; -1 while waiting for a lead byte
     kestrune::FrameData m_data{};
     Clock::time_point m_lead{};

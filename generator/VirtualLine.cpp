@@ -3,8 +3,8 @@
 
 namespace generator {
 
-VirtualLine::VirtualLine(ReportHandler onReport, History history, Clock::duration maxGap)
-    : m_onReport(std::move(onReport)), m_history(history), m_decoder(maxGap) {
+VirtualLine::VirtualLine(ReportHandler onReport, History history, FrameDecoder::Patience patience)
+    : m_onReport(std::move(onReport)), m_history(history), m_decoder(patience) {
     m_reader = std::thread([this] { run(); });
 }
 
@@ -74,7 +74,7 @@ void VirtualLine::clear() {
     std::lock_guard lock(m_mutex);
     m_bytes.clear();
     m_reports.clear();
-    m_decoder = FrameDecoder(m_decoder.maxGap());
+    m_decoder = FrameDecoder(m_decoder.patience());
 }
 
 void VirtualLine::setReading(bool on) {

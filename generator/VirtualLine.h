@@ -30,9 +30,10 @@ public:
     // tests' far end), or nothing, so that a line fed without end stays the same size.
     enum class History { Kept, None };
 
-    // Throws std::system_error when no pseudo-terminal can be had. `maxGap` as for FrameDecoder.
+    // Throws std::system_error when no pseudo-terminal can be had. `patience` as for
+    // FrameDecoder.
     explicit VirtualLine(ReportHandler onReport = {}, History history = History::Kept,
-                         Clock::duration maxGap = FrameDecoder::kMaxGap);
+                         FrameDecoder::Patience patience = FrameDecoder::kPatience);
     ~VirtualLine();
     VirtualLine(const VirtualLine&) = delete;
     VirtualLine& operator=(const VirtualLine&) = delete;

@@ -43,11 +43,12 @@ inline QByteArray asBytes(const std::vector<std::uint8_t>& v) {
 
 using WriteRecord = platform::TBComPort::WriteRecord;
 
-// The far end of the tests' lines: a busy machine can hold the panel up between two data bytes
-// well past the virtual generator's 100 ms, so the far end lets a frame's bytes come a second
-// apart and judges only what arrives and in what order.
+// The far end of the tests' lines: a busy machine (or a test that keeps the event loop from
+// running) can hold the panel up between two bytes of a frame well past the virtual generator's
+// limits, so the far end waits long for them and judges only what arrives and in what order.
 inline constexpr generator::VirtualLine::History kKept = generator::VirtualLine::History::Kept;
-inline constexpr generator::Clock::duration kLoadProofGap = std::chrono::seconds(1);
+inline constexpr generator::FrameDecoder::Patience kLoadProof{std::chrono::seconds(1),
+                                                              std::chrono::seconds(20)};
 
 // The pauses of the frames in the program's own writes on one connection, on its own clock: from
 // the end of the lead byte's write to the start of the first data byte's write. The writes must
@@ -86,7 +87,7 @@ inline bool pausedAtWrites(const std::vector<WriteRecord>& writes, std::size_t f
 // The panel with a virtual generator at the far end of its line, and the error box replaced by a
 // list of the messages it would have shown.
 struct PanelFixture {
-    generator::VirtualLine line{{}, kKept, kLoadProofGap};
+    generator::VirtualLine line{{}, kKept, kLoadProof};
     QStringList errors;
     std::vector<WriteRecord> writes; // the program's own writes on the window's port
     platform::ErrorSink oldSink;

@@ -77,9 +77,9 @@ void TestKestruneCli::sendsOneFrame_data() {
 void TestKestruneCli::sendsOneFrame() {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, expected);
-    // A busy machine can hold the program up between two data bytes: the far end lets them come
-    // a second apart.
-    generator::VirtualLine line({}, generator::VirtualLine::History::Kept, std::chrono::seconds(1));
+    // A busy machine can hold the program up between two bytes: the far end waits long for them.
+    generator::VirtualLine line({}, generator::VirtualLine::History::Kept,
+                                {std::chrono::seconds(1), std::chrono::seconds(20)});
     const auto started = generator::Clock::now();
     const Run r = runKestrune(args << "--port" << QString::fromStdString(line.path()));
     QCOMPARE(r.err, QString());

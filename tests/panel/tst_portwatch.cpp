@@ -122,7 +122,7 @@ void TestPortWatch::lostLineReportedOnce() {
     QTest::qWait(400);
     QCOMPARE(b.errors.size(), 1);
 
-    generator::VirtualLine fresh{{}, kKept, kLoadProofGap};
+    generator::VirtualLine fresh{{}, kKept, kLoadProof};
     b.stillUsable(fresh);
 }
 

@@ -111,7 +111,7 @@ void TestReliability::faultsSurvived() {
     PanelFixture b;
     TForm1& f = *b.form;
     messages.replaceInStrings("LOST", cp::lost(QString::fromStdString(b.line.path())));
-    generator::VirtualLine good{{}, kKept, kLoadProofGap};
+    generator::VirtualLine good{{}, kKept, kLoadProof};
     platform::TBComPort other;
     switch (fault) {
     case Missing:

@@ -49,7 +49,7 @@ void TestSoak::soak() {
     std::vector<Segment> segments;
     auto plugIn = [&] {
         segments.emplace_back().line = std::make_unique<generator::VirtualLine>(
-            generator::VirtualLine::ReportHandler{}, kKept, kLoadProofGap);
+            generator::VirtualLine::ReportHandler{}, kKept, kLoadProof);
         f.cbPort->setEditText(QString::fromStdString(segments.back().line->path()));
         b.click(f.btnConnect);
     };
