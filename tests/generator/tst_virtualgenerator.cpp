@@ -148,7 +148,8 @@ void TestVirtualGenerator::garbageTakesNoMemory() {
 
     const qint64 peak = statusKiB(p.processId(), "VmHWM");
     p.terminate();
-    QVERIFY(p.waitForFinished(5000));
+    // A sanitizer build checks the whole heap for leaks on the way out, slowly on a busy machine.
+    QVERIFY(p.waitForFinished(60000));
     QFile out(outFile);
     QVERIFY(out.open(QIODevice::ReadOnly));
     QVERIFY(out.readAll().count("MALFORMED") > 100000); // each stray byte told
