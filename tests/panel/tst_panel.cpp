@@ -312,15 +312,25 @@ void TestPanel::pauseKeepsWindowResponsive() {
     const generator::Clock::time_point startAt = b.requestAt;
     // The lead byte is out at once, the window goes on handling events during the pause.
     QCOMPARE(b.writes.size(), std::size_t(1));
+    // Judged on the program's own state, not on the clock: however late this process gets the
+    // processor, a 20 ms timer is due before the pause's 200 ms one and so fires first.
     bool timerFired = false;
-    QTimer::singleShot(20, [&] { timerFired = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(timerFired, 150);
-    QVERIFY(f.framePending());
-    // A change made now is what the frame carries.
-    b.choose(f.rgWave, 4);
-    f.seFreq->SetValue(777);
-    QVERIFY(f.framePending());
-    QCOMPARE(b.writes.size(), std::size_t(1));
+    bool pendingWhenFired = false;
+    bool pendingAfterChange = false;
+    std::size_t writesAfterChange = 0;
+    QTimer::singleShot(20, [&] {
+        timerFired = true;
+        pendingWhenFired = f.framePending();
+        // A change made now is what the frame carries.
+        b.choose(f.rgWave, 4);
+        f.seFreq->SetValue(777);
+        pendingAfterChange = f.framePending();
+        writesAfterChange = b.writes.size();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(timerFired, 10000);
+    QVERIFY(pendingWhenFired);
+    QVERIFY(pendingAfterChange);
+    QCOMPARE(writesAfterChange, std::size_t(1));
 
     const auto frames = b.frames();
     QCOMPARE(frames.size(), std::size_t(1));
