@@ -10,6 +10,7 @@
 #include "designer/ZelkLib.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
+#include "platform/WindowIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
@@ -105,7 +105,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientSize);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/org.ddsgen.Tabulor.svg")));
+    setWindowIcon(platform::windowIcon(QStringLiteral("org.ddsgen.Tabulor")));
     // Double-buffered as it stands: Qt paints every widget through the window's backing store.
     setFont(platform::layoutFont(QStringLiteral("Segoe UI"), 12));
     QPalette pal = palette();
