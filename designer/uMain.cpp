@@ -48,11 +48,17 @@ template <typename W> W* place(W* w, const char* name, int left, int top, int wi
     return w;
 }
 
+// The size a label of one line of plain text, with no frame, margin or indent, asks for: what
+// QLabel::sizeHint() gives it, from one measurement of the text where sizeHint() takes three.
+QSize plainLabelSize(const QLabel* l) {
+    return l->fontMetrics().boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, l->text()).size();
+}
+
 // Labels size themselves to their text: the widths of the layout are those of its own font, and a
 // wider fallback font must not cut the text short.
 template <typename L>
 L* placeLabel(L* l, const char* name, int left, int top, int width, int height) {
-    const QSize text = l->sizeHint();
+    const QSize text = plainLabelSize(l);
     return place(l, name, left, top, qMax(width, text.width()), qMax(height, text.height()));
 }
 
