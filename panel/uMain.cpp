@@ -5,11 +5,11 @@
 #include "panel/Frame.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
+#include "platform/WindowIcon.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -107,7 +107,7 @@ TForm1::TForm1(QWidget* parent, platform::PortSource ports)
           [this] { return frameData(FStart, rgWave->ItemIndex(), Freq); }),
       m_startPorts(readPortsLater(ports)) {
     setWindowTitle(QStringLiteral("DDS AVR GEN by Orvane Electronics"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/org.ddsgen.Kestrune.svg")));
+    setWindowIcon(platform::windowIcon(QStringLiteral("org.ddsgen.Kestrune")));
     setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13));
     setFixedSize(357, 342);
 

@@ -63,8 +63,7 @@ else
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libqt6charts6 libqt6serialport6 fonts-wine fonts-crosextra-carlito \
-    libqt6svg6; do
+for p in libqt6widgets6 libqt6charts6 libqt6serialport6 fonts-wine fonts-crosextra-carlito; do
     grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 ((status == 0)) && echo "$(basename "$deb"): ${#desktops[@]} menu entries, programs and icons in place"
