@@ -591,7 +591,9 @@ private slots:
                 auto* dialog = qobject_cast<QFileDialog*>(w);
                 QVERIFY(dialog);
                 proposals << dialog->selectedFiles();
-                // Taken as proposed.
+                // Taken as proposed; a question about overwriting could not be answered from
+                // here, and the checks below see an overwrite anyway.
+                dialog->setOption(QFileDialog::DontConfirmOverwrite);
                 static_cast<QDialog*>(dialog)->accept();
             });
             press(*form, Qt::Key_S);
