@@ -474,14 +474,8 @@ private slots:
                                      "&names[i % 8]) + WAVE_COUNT;\n"
                                      "    return 0;\n"
                                      "}\n"));
-        QProcess cc;
-        cc.setWorkingDirectory(dir.path());
-        cc.start(gcc, {QStringLiteral("-mmcu=atmega8"), QStringLiteral("-Os"),
-                       QStringLiteral("-std=c99"), QStringLiteral("-Wall"),
-                       QStringLiteral("-Wextra"), QStringLiteral("-Werror"),
-                       QStringLiteral("main.c"), QStringLiteral("-o"), QStringLiteral("a.elf")});
-        QVERIFY(cc.waitForFinished(60000));
-        QVERIFY2(cc.exitCode() == 0, cc.readAllStandardError().constData());
+        const QString built = tablecases::avrBuildError(dir.path());
+        QVERIFY2(built.isEmpty(), qPrintable(built));
         // Spelled as the table was: upper-case hex of two digits, eight a line, its comment kept.
         QCOMPARE(tablecases::readAll(path), firmwareHeader("\r\n", "ECG"));
     }
@@ -743,14 +737,8 @@ private slots:
                                      "        out = pgm_read_byte(&ecg_wave[i]);\n"
                                      "    return 0;\n"
                                      "}\n"));
-        QProcess cc;
-        cc.setWorkingDirectory(dir.path());
-        cc.start(gcc, {QStringLiteral("-mmcu=atmega8"), QStringLiteral("-Os"),
-                       QStringLiteral("-std=c99"), QStringLiteral("-Wall"),
-                       QStringLiteral("-Wextra"), QStringLiteral("-Werror"),
-                       QStringLiteral("main.c"), QStringLiteral("-o"), QStringLiteral("a.elf")});
-        QVERIFY(cc.waitForFinished(60000));
-        QVERIFY2(cc.exitCode() == 0, cc.readAllStandardError().constData());
+        const QString built = tablecases::avrBuildError(dir.path());
+        QVERIFY2(built.isEmpty(), qPrintable(built));
 
         const QString nm = QStandardPaths::findExecutable(QStringLiteral("avr-nm"));
         if (nm.isEmpty())
