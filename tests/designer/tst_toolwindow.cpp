@@ -317,9 +317,10 @@ private slots:
     // With Auto Process off a stroke is not yet the table; a tool starts from the drawing.
     void toolStartsFromTheDrawing() {
         auto form = shownForm();
+        QTest::mouseClick(form->btnClear, Qt::LeftButton);
         form->cbAuto->setChecked(false);
         stroke(form->Image1, Qt::LeftButton, {{0, 200}, {255, 200}});
-        QVERIFY(form->Memo1->toPlainText().isEmpty());
+        QCOMPARE(tableOf(*form), WaveTable{});
         ToolWindow* w = openTools(*form, Qt::Key_T);
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("tool-invert")),
                           Qt::LeftButton);
@@ -327,17 +328,10 @@ private slots:
         WaveTable expected;
         expected.fill(200);
         QCOMPARE(tableOf(*form), expected);
+        // The undo gives the stroke back, processed as the tool read it.
         press(form.get(), Qt::Key_Z);
         expected.fill(55);
-        QCOMPARE(tabulor::withTools(
-                     [&] {
-                         tabulor::TableFileContent c;
-                         c.drawing = bitsOf(*form);
-                         return c;
-                     }(),
-                     std::array{tabulor::ToolStep{tabulor::findWaveTool(u"reverse"), 0}})
-                     .table.value(),
-                 expected);
+        QCOMPARE(tableOf(*form), expected);
     }
 
     // A slider held and moved repaints as it goes and makes one step at its release; a number
