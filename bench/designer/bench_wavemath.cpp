@@ -117,6 +117,32 @@ void BM_EveryToolOnce(benchmark::State& state) {
 
 } // namespace
 
+// The same `process` on the window as a slider move finds it: shown, the tool window open, so
+// that the chart and memo it replaces are laid out and painted. Arg(1) also the repaints.
+void BM_ProcessShown(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    tabulor::TForm1 form;
+    form.show();
+    form.Tools->open(tabulor::ToolWindow::HarmonicsPage);
+    QCoreApplication::processEvents();
+    const bool repaint = state.range(0) != 0;
+    int i = 0;
+    for (auto _ : state) {
+        // A new table each time, painted untimed, as the slider's own would be.
+        form.preset(i++ % 2 ? tabulor::findPreset("ECG")->code : tabulor::findPreset("SIN")->code);
+        QCoreApplication::processEvents();
+        const auto t0 = Clock::now();
+        form.process();
+        if (repaint)
+            QCoreApplication::processEvents();
+        const auto t1 = Clock::now();
+        if (!repaint)
+            QCoreApplication::processEvents();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.SetLabel(repaint ? "process, then the repaints it queued" : "process until outputs hold");
+}
+
 // A harmonic slider held down and moved one step: the mix made a table, painted, processed, and
 // the chart and memo replaced; with Arg(1) also the repaints it queued. Each move gives a new
 // table.
@@ -153,4 +179,5 @@ BENCHMARK(BM_HarmonicMix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Formula)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLimited)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EveryToolOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessShown)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HarmonicSliderMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
