@@ -48,6 +48,8 @@ ToolWindow::ToolWindow(TableDocument* document, QWidget* designer, const QList<Q
       m_beforeChange(std::move(beforeChange)) {
     setObjectName(QStringLiteral("ToolWindow"));
     setWindowTitle(QStringLiteral("Wave tools"));
+    // Closing the designer ends the program, this window open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
     // Undo and redo act on the drawing from here too.
     addActions(shared);
 

@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 using platform::clYellow;
 using tabulor::RasterBits;
@@ -241,6 +242,9 @@ private slots:
             QVERIFY(w);
             QVERIFY(w->isWindow());
             QVERIFY(w->isVisible());
+            // The designer's own window: closing the designer ends the program with it.
+            QCOMPARE(w->windowHandle()->transientParent(), form->windowHandle());
+            QVERIFY(!w->testAttribute(Qt::WA_QuitOnClose));
             QCOMPARE(w->pages->currentIndex(), int(ToolWindow::ToolsPage));
             // On the designer's right as far as the screen lets it (the test's screen is
             // narrower than the designer); the designer as it was.
