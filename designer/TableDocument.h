@@ -86,6 +86,10 @@ public:
     // The one entry point for anything that makes a new table (a preset, an opened file, a wave
     // tool): paints `table` as a preset is painted, processes it, and makes one undo step.
     void applyTable(const WaveTable& table, const QString& text);
+    // Paints and processes `table` as applyTable() does, without an undo step: a gesture (a
+    // harmonic slider held down) shows each table it passes, and the endStep() at its end makes
+    // one step from the drawing before the gesture.
+    void showTable(const WaveTable& table);
     // Replaces the raster with `drawing` (a drawing file), processes it with Auto Process on, and
     // makes one undo step.
     void applyDrawing(const RasterBits& drawing, const QString& text);

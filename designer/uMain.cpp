@@ -7,6 +7,7 @@
 #include "designer/Presets.h"
 #include "designer/TableCommands.h"
 #include "designer/TableDocument.h"
+#include "designer/ToolCommands.h"
 #include "designer/ZelkLib.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
@@ -152,6 +153,8 @@ void TForm1::createCommands() {
             [this] { platform::guarded(this, [this] { Document->undoStack()->redo(); }); });
     addActions(
         {undoAction, redoAction, Files->openAction(), Files->saveAction(), Files->saveAsAction()});
+
+    Tools = new ToolCommands(this);
 
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::showMemoMenu);
@@ -342,6 +345,7 @@ void TForm1::showMemoMenu(const QPoint& pos) {
     menu->insertAction(first, Files->openAction());
     menu->insertAction(first, Files->saveAsAction());
     menu->insertSeparator(first);
+    Tools->addToMemoMenu(menu);
     menu->popup(Memo1->viewport()->mapToGlobal(pos));
 }
 

@@ -719,7 +719,8 @@ private slots:
         QMenu* menu = nullptr;
         QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
         const QList<QAction*> actions = menu->actions();
-        QCOMPARE(actions.size(), standard->actions().size() + 3);
+        // Then the tool window's entries (tst_toolwindow).
+        QCOMPARE(actions.size(), standard->actions().size() + 3 + 5);
         QCOMPARE(actions[0]->text(), QStringLiteral("Open table…"));
         QCOMPARE(actions[1]->text(), QStringLiteral("Save table as…"));
         QVERIFY(actions[2]->isSeparator());
