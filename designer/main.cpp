@@ -3,6 +3,7 @@
 #include "designer/TableCommands.h"
 #include "designer/TableFiles.h"
 #include "designer/uMain.h"
+#include "platform/Console.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -134,6 +135,7 @@ int main(int argc, char* argv[]) {
         parser.isSet(QStringLiteral("help-all")) || parser.isSet(QStringLiteral("version")) ||
         parser.isSet(options.exportTo) || parser.isSet(options.preset) ||
         parser.positionalArguments().size() > 1) {
+        platform::attachParentConsole();
         QCoreApplication app(argc, argv);
         if (!parsed)
             return usageError(parser.errorText());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/CommandLine.h"
 #include "panel/uMain.h"
+#include "platform/Console.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(DDSGEN_VERSION));
     // Any argument asks for the command line, which needs no window and no display.
     if (argc > 1) {
+        platform::attachParentConsole();
         QCoreApplication app(argc, argv);
         return kestrune::runCommandLine(QCoreApplication::arguments());
     }

@@ -2,6 +2,7 @@
 #include "platform/SerialPort.h"
 
 #include "platform/PortAccess.h"
+#include "platform/PortName.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -72,10 +73,7 @@ TBComPort::~TBComPort() {
 }
 
 QString TBComPort::systemLocation(const QString& name) {
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./")) ||
-        name.startsWith(QLatin1String("../")))
-        return name;
-    return QStringLiteral("/dev/") + name;
+    return portLocation(name);
 }
 
 bool TBComPort::Connected() const {
@@ -86,8 +84,7 @@ bool TBComPort::Open() {
     Close();
     m_lost = false;
     const QString location = systemLocation(m_name);
-    const QFileInfo node(location);
-    if (m_name.isEmpty() || !node.exists() || node.isDir())
+    if (m_name.isEmpty() || !portMayExist(location))
         throw EComPort(comport::notFound);
 
     m_port.setPortName(location);
