@@ -26,3 +26,8 @@ endfunction()
 
 ddsgen_windows_resources(tabulor "Tabulor, the waveform table designer")
 ddsgen_windows_resources(kestrune "Kestrune, the DDS generator control panel")
+
+# The bare Qt window that start-up under Wine is measured against (tools/windows/startup.sh).
+qt_add_executable(bare_window WIN32 ${PROJECT_SOURCE_DIR}/tools/windows/bare_window.cpp)
+target_link_libraries(bare_window PRIVATE Qt6::Widgets)
+ddsgen_warnings(bare_window)
