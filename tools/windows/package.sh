@@ -3,7 +3,7 @@
 # Makes the Windows packages from a windows-mingw build:
 #   BUILD/dds-generator-tools-VERSION-win64/       the folder ready to run
 #   BUILD/dds-generator-tools-VERSION-win64.zip    the same folder, zipped
-#   BUILD/dds-generator-tools-VERSION-setup.exe    the installer (Debian's nsis)
+#   BUILD/dds-generator-tools-VERSION-win64-setup.exe  the installer (Debian's nsis)
 # Usage: tools/windows/package.sh [BUILD-DIR]   (default build-windows)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +17,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n $version ]] || { echo "package.sh: no project version in $build/CMakeCache.txt" >&2; exit 1; }
 name=dds-generator-tools-$version-win64
 dist=$build/$name
-rm -rf "$dist" "$build/$name.zip" "$build/dds-generator-tools-$version-setup.exe"
+rm -rf "$dist" "$build/$name.zip" "$build/$name-setup.exe"
 mkdir -p "$dist"
 
 strip_copy() { # FILE DIR: copied without symbols, which the packages do not need
@@ -48,7 +48,7 @@ missing=$(
     for f in "$dist"/*.exe "$dist"/*.dll "$dist"/*/*.dll; do
         $triplet-objdump -p "$f" | sed -n 's/^[[:space:]]*DLL Name: //p'
     done | sort -u | while read -r dll; do
-        [[ -e $dist/$dll ]] || [[ ${dll,,} =~ ^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|winmm|ws2_32|uxtheme|dwmapi|imm32|shlwapi|version|setupapi|netapi32|userenv|mpr|authz|d2d1|d3d11|dxgi|dwrite|msvcrt|ntdll|wtsapi32|uuid|comctl32|winspool\.drv|api-ms-win-.*)\.dll$ ]] || echo "$dll"
+        [[ -e $dist/$dll ]] || [[ ${dll,,} =~ ^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|winmm|ws2_32|uxtheme|dwmapi|imm32|shlwapi|version|setupapi|netapi32|userenv|mpr|authz|d2d1|d3d11|dxgi|dwrite|msvcrt|ntdll|wtsapi32|uuid|comctl32|winspool|api-ms-win-.*)\.(dll|drv)$ ]] || echo "$dll"
     done
 )
 if [[ -n $missing ]]; then
@@ -98,7 +98,7 @@ find "$dist" -mindepth 1 -type d | sort -r | while read -r dir; do
 done
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DFILES="$nsh" -DUNFILES="$unnsh" \
     -DICON="$tree/packaging/windows/tabulor.ico" \
-    -DOUTFILE="$build/dds-generator-tools-$version-setup.exe" \
+    -DOUTFILE="$build/$name-setup.exe" \
     "$tree/packaging/windows/installer.nsi"
 
-ls -l "$build/$name.zip" "$build/dds-generator-tools-$version-setup.exe"
+ls -l "$build/$name.zip" "$build/$name-setup.exe"

@@ -147,6 +147,55 @@ client_size() {
     fi
 }
 
+echo "== The installer: silent install, what it put down, silent uninstall"
+setup=$win/dds-generator-tools-$version-win64-setup.exe
+progid=OrvaneElectronics.Tabulor.Table
+instdir="$WINEPREFIX/drive_c/Program Files/DDS generator tools"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/DDS generator tools"
+regq() { wine reg query "$@" 2>/dev/null | tr -d '\r'; }
+txt_before=$(regq 'HKLM\Software\Classes\.txt' || true)
+problems=()
+wine "$setup" /S && wineserver -w
+shipped=$(cd "$dist" && find . -type f | sort)
+installed=$(cd "$instdir" 2>/dev/null && find . -type f ! -name uninstall.exe | sort)
+[[ $shipped == "$installed" ]] || problems+=("installed files differ from the folder's")
+[[ -f $instdir/uninstall.exe ]] || problems+=("no uninstall.exe")
+for lnk in Tabulor Kestrune "Uninstall DDS generator tools"; do
+    [[ -f $menu/$lnk.lnk ]] || problems+=("no Start-menu entry $lnk")
+done
+for ext in .h .inc .asm .txt .csv .bin .wav .png; do
+    regq "HKLM\\Software\\Classes\\$ext\\OpenWithProgids" | grep -q "$progid" ||
+        problems+=("Tabulor not offered for $ext")
+done
+regq "HKLM\\Software\\Classes\\$progid\\shell\\open\\command" | grep -q 'tabulor.exe" "%1"' ||
+    problems+=("no open command")
+[[ $(regq 'HKLM\Software\Classes\.txt') == "$txt_before" ]] || problems+=(".txt's own entry changed")
+(cd "$out" && wine "$instdir/tabulor.exe" --export installed.h --preset SIN) &&
+    cmp -s "$out/installed.h" "$out/export/linux/SIN.h" || problems+=("the installed tabulor.exe does not export")
+if ((${#problems[@]} == 0)); then
+    pass "installer: $(wc -l <<<"$shipped") files, Start-menu entries, \"Open with\" for 8 formats"
+else
+    fail "installer" "$(IFS=';'; echo "${problems[*]}")"
+fi
+problems=()
+wine "$instdir/uninstall.exe" /S && wineserver -w
+[[ ! -e $instdir ]] || problems+=("left: $(cd "$instdir" && find . | tr '\n' ' ')")
+[[ ! -e $menu ]] || problems+=("Start-menu folder left")
+for key in "$progid" Applications\\tabulor.exe .inc .asm .bin; do
+    regq "HKLM\\Software\\Classes\\$key" >/dev/null && problems+=("registry key $key left")
+done
+for key in .h .txt .csv .wav .png; do
+    regq "HKLM\\Software\\Classes\\$key\\OpenWithProgids" | grep -q "$progid" && problems+=("$key still offers Tabulor")
+done
+regq 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\DDSGeneratorTools' >/dev/null &&
+    problems+=("uninstall entry left")
+[[ $(regq 'HKLM\Software\Classes\.txt') == "$txt_before" ]] || problems+=(".txt's own entry changed")
+if ((${#problems[@]} == 0)); then
+    pass "uninstaller: everything it put down is gone, .txt's own entry kept"
+else
+    fail "uninstaller" "$(IFS=';'; echo "${problems[*]}")"
+fi
+
 echo "== kestrune.exe and COM5 on the virtual generator's pseudo-terminal"
 "$generator" >"$out/generator.log" 2>&1 &
 pids+=($!)
