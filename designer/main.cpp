@@ -122,9 +122,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Tabulor"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TABULOR_VERSION));
 
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList arguments = platform::commandLineArguments(argc, argv);
     QCommandLineParser parser;
     const Options options;
     describe(parser, options);

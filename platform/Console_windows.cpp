@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <io.h>
 #include <qt_windows.h>
+#include <shellapi.h>
 
 namespace platform {
 
@@ -15,6 +16,20 @@ bool usable(DWORD which) {
 }
 
 } // namespace
+
+QStringList commandLineArguments(int argc, char* argv[]) {
+    QStringList arguments;
+    int count = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 0; i < count; ++i)
+            arguments << QString::fromWCharArray(wide[i]);
+        LocalFree(wide);
+        return arguments;
+    }
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
 
 void attachParentConsole() {
     const bool out = usable(STD_OUTPUT_HANDLE);

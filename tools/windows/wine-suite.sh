@@ -101,6 +101,13 @@ for p in "${presets[@]}"; do
         fi
     done
 done
+# A name the ANSI code page cannot spell (the C locale's is 1252) reaches the program intact, as
+# when the shell opens a file by its association.
+name=волна.h
+"$linux/bin/tabulor" --export "$out/export/linux/$name" --preset SIN
+(cd "$out/export/windows" && LC_ALL=C.UTF-8 wine "$tabulor_exe" --export "$name" --preset SIN) &&
+    cmp -s "$out/export/linux/$name" "$out/export/windows/$name" && same=$((same + 1)) ||
+    differ+=("$name")
 if ((${#differ[@]} == 0)); then
     pass "$same exported files byte for byte as on Linux"
 else
