@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,9 +30,12 @@ Run runTabulor(const QStringList& args, const QString& dir) {
     p.start(QStringLiteral(TABULOR_BIN), args);
     if (!p.waitForFinished(30000))
         return {};
+    // Windows ends the lines of the standard streams with CR LF.
+    const auto text = [](const QByteArray& bytes) {
+        return QString::fromLocal8Bit(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    };
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
+            text(p.readAllStandardOutput()), text(p.readAllStandardError())};
 }
 
 } // namespace
@@ -109,7 +113,11 @@ private slots:
                                   QStringLiteral("--preset"), QStringLiteral("SQR")},
                                  dir.path());
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QStringLiteral("out.bin: cannot be written: No such file or directory\n"));
+        // The system's own words for a missing folder.
+        QSaveFile probe(dir.filePath(QStringLiteral("no/folder/out.bin")));
+        QVERIFY(!probe.open(QIODevice::WriteOnly));
+        QCOMPARE(r.err,
+                 QStringLiteral("out.bin: cannot be written: %1\n").arg(probe.errorString()));
     }
 
     void usageErrors_data() {

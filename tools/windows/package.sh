@@ -48,7 +48,7 @@ missing=$(
     for f in "$dist"/*.exe "$dist"/*.dll "$dist"/*/*.dll; do
         $triplet-objdump -p "$f" | sed -n 's/^[[:space:]]*DLL Name: //p'
     done | sort -u | while read -r dll; do
-        [[ -e $dist/$dll ]] || [[ ${dll,,} =~ ^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|winmm|ws2_32|uxtheme|dwmapi|imm32|shlwapi|version|setupapi|netapi32|userenv|mpr|authz|d2d1|d3d11|dxgi|dwrite|msvcrt|ntdll|wtsapi32|uuid|comctl32|winspool|api-ms-win-.*)\.(dll|drv)$ ]] || echo "$dll"
+        [[ -e $dist/$dll ]] || [[ ${dll,,} =~ ^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|winmm|ws2_32|uxtheme|dwmapi|imm32|shlwapi|version|setupapi|netapi32|userenv|mpr|authz|d2d1|d3d11|dxgi|dwrite|msvcrt|ntdll|wtsapi32|uuid|comctl32|shcore|d3d9|d3d12|dcomp|bcrypt|crypt32|winspool|api-ms-win-.*)\.(dll|drv)$ ]] || echo "$dll"
     done
 )
 if [[ -n $missing ]]; then

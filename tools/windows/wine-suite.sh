@@ -56,9 +56,12 @@ echo "== Qt Test programs (no pseudo-terminal)"
 # Qt's DLLs and the mingw runtime from where they were built; the programs' own folder first.
 export WINEPATH="$(winpath "$qt/bin");$(winpath /usr/lib/gcc/x86_64-w64-mingw32/12-posix);$(winpath /usr/x86_64-w64-mingw32/lib)"
 export QT_PLUGIN_PATH=$(winpath "$qt/plugins")
+# As the Linux suite runs them (the CTest presets).
+export QT_QPA_PLATFORM=offscreen
+# Not tst_tablewindow: it answers the file dialogs as Qt widgets, and on Windows Qt shows the
+# system's own file dialog, which a test cannot answer.
 tests=(tst_knobmath tst_zelkknob tst_extraction tst_presets tst_tablefiles tst_frame tst_fonts
-       tst_commandline tst_portname tst_text tst_canvas tst_framedecoder tst_window
-       tst_tablewindow)
+       tst_commandline tst_portname tst_text tst_canvas tst_framedecoder tst_window)
 for t in "${tests[@]}"; do
     exe=$win/tests/$t.exe
     if [[ ! -f $exe ]]; then
@@ -77,7 +80,7 @@ for t in "${tests[@]}"; do
         fail "$t" "exit $status, $totals (see $out/tests/$t.txt)"
     fi
 done
-unset WINEPATH QT_PLUGIN_PATH
+unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
 
 # From here on the programs run from the folder the packages ship, as a user starts them.
 tabulor_exe=$dist/tabulor.exe
@@ -125,6 +128,9 @@ printf '\x89PNG\r\n\x1a\nnot a png' >"$dmg/bad.png"
 printf 'const uint8_t t[256] PROGMEM = { 1, 2, 3 };\n' >"$dmg/few.h"
 printf '.db 1,2,300\n' >"$dmg/over.inc"
 cases=(short.txt big.txt short.bin cut.wav bad.png few.h over.inc folder.txt missing.csv)
+# Where the system refuses the open, the message ends with the system's own words, which differ
+# ("No such file or directory" / "File not found."): those are compared up to them.
+system_words=(folder.txt missing.csv)
 mismatch=()
 for c in "${cases[@]}"; do
     ls=0 ws=0
@@ -132,13 +138,16 @@ for c in "${cases[@]}"; do
     (cd "$dmg" && wine "$tabulor_exe" --export out.h "$c") >/dev/null 2>"$dmg/$c.windows" || ws=$?
     # Windows ends the message's line with CR LF on a console stream.
     sed -i 's/\r$//' "$dmg/$c.windows"
+    if [[ " ${system_words[*]} " == *" $c "* ]]; then
+        sed -i 's/\(cannot be read: \).*/\1.../' "$dmg/$c.linux" "$dmg/$c.windows"
+    fi
     if ((ls != ws)) || ((ls == 0)) || ! cmp -s "$dmg/$c.linux" "$dmg/$c.windows"; then
         mismatch+=("$c (exit $ls/$ws)")
     fi
 done
 [[ ! -e $dmg/out.h ]] || mismatch+=("out.h was written")
 if ((${#mismatch[@]} == 0)); then
-    pass "${#cases[@]} damaged or missing inputs: same message, exit code 1, nothing written"
+    pass "${#cases[@]} damaged or missing inputs: same message (up to the system's words), exit 1, nothing written"
 else
     fail "damaged inputs" "${mismatch[*]}"
 fi
@@ -160,7 +169,7 @@ progid=OrvaneElectronics.Tabulor.Table
 instdir="$WINEPREFIX/drive_c/Program Files/DDS generator tools"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/DDS generator tools"
 regq() { wine reg query "$@" 2>/dev/null | tr -d '\r'; }
-txt_before=$(regq 'HKLM\Software\Classes\.txt' || true)
+txt_before=$(regq 'HKLM\Software\Classes\.txt' /ve || true)
 problems=()
 wine "$setup" /S && wineserver -w
 shipped=$(cd "$dist" && find . -type f | sort)
@@ -176,9 +185,10 @@ for ext in .h .inc .asm .txt .csv .bin .wav .png; do
 done
 regq "HKLM\\Software\\Classes\\$progid\\shell\\open\\command" | grep -q 'tabulor.exe" "%1"' ||
     problems+=("no open command")
-[[ $(regq 'HKLM\Software\Classes\.txt') == "$txt_before" ]] || problems+=(".txt's own entry changed")
-(cd "$out" && wine "$instdir/tabulor.exe" --export installed.h --preset SIN) &&
-    cmp -s "$out/installed.h" "$out/export/linux/SIN.h" || problems+=("the installed tabulor.exe does not export")
+[[ $(regq 'HKLM\Software\Classes\.txt' /ve) == "$txt_before" ]] || problems+=(".txt's own entry changed")
+mkdir -p "$out/installed"
+(cd "$out/installed" && wine "$instdir/tabulor.exe" --export SIN.h --preset SIN) &&
+    cmp -s "$out/installed/SIN.h" "$out/export/linux/SIN.h" || problems+=("the installed tabulor.exe does not export")
 if ((${#problems[@]} == 0)); then
     pass "installer: $(wc -l <<<"$shipped") files, Start-menu entries, \"Open with\" for 8 formats"
 else
@@ -196,7 +206,7 @@ for key in .h .txt .csv .wav .png; do
 done
 regq 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\DDSGeneratorTools' >/dev/null &&
     problems+=("uninstall entry left")
-[[ $(regq 'HKLM\Software\Classes\.txt') == "$txt_before" ]] || problems+=(".txt's own entry changed")
+[[ $(regq 'HKLM\Software\Classes\.txt' /ve) == "$txt_before" ]] || problems+=(".txt's own entry changed")
 if ((${#problems[@]} == 0)); then
     pass "uninstaller: everything it put down is gone, .txt's own entry kept"
 else
