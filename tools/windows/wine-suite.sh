@@ -169,7 +169,13 @@ progid=OrvaneElectronics.Tabulor.Table
 instdir="$WINEPREFIX/drive_c/Program Files/DDS generator tools"
 menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/DDS generator tools"
 regq() { wine reg query "$@" 2>/dev/null | tr -d '\r'; }
-txt_before=$(regq 'HKLM\Software\Classes\.txt' /ve || true)
+# Another program's entries for .txt, which neither the installer nor the uninstaller may touch.
+wine reg add 'HKLM\Software\Classes\.txt' /ve /d txtfile /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\Classes\.txt\OpenWithProgids' /v OtherProgram.Text /d "" /f >/dev/null 2>&1
+other_txt() {
+    regq 'HKLM\Software\Classes\.txt' /ve | grep -q txtfile &&
+        regq 'HKLM\Software\Classes\.txt\OpenWithProgids' | grep -q OtherProgram.Text
+}
 problems=()
 wine "$setup" /S && wineserver -w
 shipped=$(cd "$dist" && find . -type f | sort)
@@ -185,7 +191,7 @@ for ext in .h .inc .asm .txt .csv .bin .wav .png; do
 done
 regq "HKLM\\Software\\Classes\\$progid\\shell\\open\\command" | grep -q 'tabulor.exe" "%1"' ||
     problems+=("no open command")
-[[ $(regq 'HKLM\Software\Classes\.txt' /ve) == "$txt_before" ]] || problems+=(".txt's own entry changed")
+other_txt || problems+=("another program's .txt entries changed")
 mkdir -p "$out/installed"
 (cd "$out/installed" && wine "$instdir/tabulor.exe" --export SIN.h --preset SIN) &&
     cmp -s "$out/installed/SIN.h" "$out/export/linux/SIN.h" || problems+=("the installed tabulor.exe does not export")
@@ -206,9 +212,9 @@ for key in .h .txt .csv .wav .png; do
 done
 regq 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\DDSGeneratorTools' >/dev/null &&
     problems+=("uninstall entry left")
-[[ $(regq 'HKLM\Software\Classes\.txt' /ve) == "$txt_before" ]] || problems+=(".txt's own entry changed")
+other_txt || problems+=("another program's .txt entries changed")
 if ((${#problems[@]} == 0)); then
-    pass "uninstaller: everything it put down is gone, .txt's own entry kept"
+    pass "uninstaller: everything it put down is gone, another program's .txt entries kept"
 else
     fail "uninstaller" "$(IFS=';'; echo "${problems[*]}")"
 fi
