@@ -30,7 +30,7 @@ once() {
     pid=$!
     until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do sleep 0.01; done
     t1=$(date +%s%N)
-    xdotool search --onlyvisible --name "$2" windowclose >/dev/null 2>&1 || true
+    kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     echo $(((t1 - t0) / 1000000))
 }
