@@ -5,6 +5,7 @@
 # exactly what it put down. Defines: VERSION, FILES, UNFILES (the file lists), ICON, OUTFILE.
 # A 64-bit installer: it sees the 64-bit registry and Program Files as the programs do.
 Target amd64-unicode
+!include "LogicLib.nsh"
 
 !define PRODUCT "DDS generator tools"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\DDSGeneratorTools"
@@ -54,12 +55,26 @@ LicenseData "${__FILEDIR__}\..\..\LICENSE"
     WriteRegStr HKLM "Software\Classes\Applications\tabulor.exe\SupportedTypes" "${EXT}" ""
 !macroend
 
-# The keys go only when nothing else is left in them: DeleteRegKey /ifempty would take another
-# program's values with it (it looks at subkeys alone).
+# A key goes only when nothing is left in it, no subkey and no value (the default one included):
+# DeleteRegKey /ifempty looks at subkeys alone, and so does Wine's SHDeleteEmptyKey.
+!macro DeleteKeyIfEmpty KEY
+    # KEY_READ | KEY_WOW64_64KEY
+    System::Call 'advapi32::RegOpenKeyExW(p ${HKEY_LOCAL_MACHINE}, w "${KEY}", i 0, i 0x20119, *p .r0) i .r9'
+    ${If} $9 = 0
+        System::Call 'advapi32::RegQueryInfoKeyW(p r0, p 0, p 0, p 0, *i .r1, p 0, p 0, *i .r2, p 0, p 0, p 0, p 0) i .r9'
+        System::Call 'advapi32::RegCloseKey(p r0)'
+        ${If} $9 = 0
+        ${AndIf} $1 = 0
+        ${AndIf} $2 = 0
+            DeleteRegKey HKLM "${KEY}"
+        ${EndIf}
+    ${EndIf}
+!macroend
+
 !macro Withdraw EXT
     DeleteRegValue HKLM "Software\Classes\${EXT}\OpenWithProgids" "${PROGID}"
-    System::Call 'shlwapi::SHDeleteEmptyKeyW(p ${HKEY_LOCAL_MACHINE}, w "Software\Classes\${EXT}\OpenWithProgids")'
-    System::Call 'shlwapi::SHDeleteEmptyKeyW(p ${HKEY_LOCAL_MACHINE}, w "Software\Classes\${EXT}")'
+    !insertmacro DeleteKeyIfEmpty "Software\Classes\${EXT}\OpenWithProgids"
+    !insertmacro DeleteKeyIfEmpty "Software\Classes\${EXT}"
 !macroend
 
 Function .onInit
