@@ -3,18 +3,17 @@
 #include "designer/TableCommands.h"
 #include "designer/uMain.h"
 #include "platform/CommandLineTool.h"
+#include "platform/Console.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     // The organisation keeps the tool window's place; a plain start reads and writes nothing.
     platform::nameProgram(QStringLiteral("Tabulor"), QStringLiteral("Orvane Electronics"));
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const tabulor::CommandLine commandLine(arguments);
+    const tabulor::CommandLine commandLine(platform::commandLineArguments(argc, argv));
     // Everything but starting the window works without a display.
     if (!commandLine.opensWindow()) {
+        platform::attachParentConsole();
         QCoreApplication app(argc, argv);
         return commandLine.run();
     }

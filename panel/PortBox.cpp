@@ -2,9 +2,9 @@
 #include "panel/PortBox.h"
 
 #include "platform/ErrorBox.h"
+#include "platform/PortName.h"
 
 #include <QAbstractItemView>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QUnhandledException>
@@ -108,8 +108,7 @@ bool PortBox::namesExistingPort() const {
     for (const platform::PortInfo& p : m_ports)
         if (text == p.name || (!p.stableName.isEmpty() && text == p.stableName))
             return true;
-    const QFileInfo node(platform::TBComPort::systemLocation(text));
-    return !text.isEmpty() && node.exists() && !node.isDir();
+    return !text.isEmpty() && platform::portMayExist(platform::TBComPort::systemLocation(text));
 }
 
 void PortBox::follow() {

@@ -2,6 +2,7 @@
 #include "panel/CommandLine.h"
 #include "panel/uMain.h"
 #include "platform/CommandLineTool.h"
+#include "platform/Console.h"
 #include "platform/Termination.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
     platform::nameProgram(QStringLiteral("Kestrune"), QStringLiteral("Orvane Electronics"));
     // Any argument asks for the command line, which needs no window and no display.
     if (argc > 1) {
+        platform::attachParentConsole();
         QCoreApplication app(argc, argv);
         return kestrune::runCommandLine(QCoreApplication::arguments());
     }

@@ -2,6 +2,7 @@
 #include "platform/SerialPort.h"
 
 #include "platform/PortAccess.h"
+#include "platform/PortName.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -84,10 +85,7 @@ TBComPort::~TBComPort() {
 }
 
 QString TBComPort::systemLocation(const QString& name) {
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1String("./")) ||
-        name.startsWith(QLatin1String("../")))
-        return name;
-    return QStringLiteral("/dev/") + name;
+    return portLocation(name);
 }
 
 bool TBComPort::Connected() const {
@@ -98,13 +96,12 @@ bool TBComPort::Open() {
     Close();
     m_lost = false;
     const QString location = systemLocation(m_name);
-    const QFileInfo node(location);
     if (m_name.isEmpty())
         throw EComPort(comport::notFound, QStringLiteral("no port named"));
-    if (!node.exists())
-        throw EComPort(comport::notFound, QStringLiteral("no such file"));
-    if (node.isDir())
-        throw EComPort(comport::notFound, QStringLiteral("a directory"));
+    if (!portMayExist(location))
+        throw EComPort(comport::notFound, QFileInfo(location).isDir()
+                                              ? QStringLiteral("a directory")
+                                              : QStringLiteral("no such file"));
 
     m_port.setPortName(location);
     if (!m_port.open(QIODevice::ReadWrite))

@@ -10,10 +10,25 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 namespace tablecases {
+
+// The messages quote the system's own words for a failed open, which differ between systems
+// ("No such file or directory", "File not found."): these are they.
+inline QString missingFileText() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("gone.txt")));
+    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+}
+inline QString missingFolderWriteText() {
+    QTemporaryDir dir;
+    QSaveFile file(dir.filePath(QStringLiteral("no/such/wave.h")));
+    return file.open(QIODevice::WriteOnly) ? QString() : file.errorString();
+}
 
 // A whole file's bytes, or none when it cannot be read.
 inline QByteArray readAll(const QString& path) {
@@ -184,7 +199,7 @@ inline void addDamagedFiles() {
         << "wave.xyz" << joined(sawLines())
         << "wave.xyz: unknown type of file; known are .h, .inc, .asm, .txt, .csv, .bin, .wav, .png";
     QTest::newRow("missing file") << "gone.txt" << QByteArray()
-                                  << "gone.txt: cannot be read: No such file or directory";
+                                  << "gone.txt: cannot be read: " + missingFileText();
 }
 
 } // namespace tablecases

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -45,9 +46,12 @@ Run runTabulor(const QStringList& args, const QString& dir, const QString& limit
                     args);
     if (!p.waitForFinished(30000))
         return {};
+    // Windows ends the lines of the standard streams with CR LF.
+    const auto text = [](const QByteArray& bytes) {
+        return QString::fromLocal8Bit(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    };
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
+            text(p.readAllStandardOutput()), text(p.readAllStandardError())};
 }
 
 } // namespace
@@ -196,8 +200,12 @@ private slots:
                                   QStringLiteral("--preset"), QStringLiteral("SQR")},
                                  dir.path());
         QCOMPARE(r.exitCode, 1);
-        QCOMPARE(r.err, QStringLiteral(
-                            "tabulor: out.bin: cannot be written: No such file or directory\n"));
+        // The system's own words for a missing folder.
+        QSaveFile probe(dir.filePath(QStringLiteral("no/folder/out.bin")));
+        QVERIFY(!probe.open(QIODevice::WriteOnly));
+        QCOMPARE(r.err, QStringLiteral("tabulor: out.bin: cannot be written: %1
+")
+                            .arg(probe.errorString()));
     }
 
     void usageErrors_data() {

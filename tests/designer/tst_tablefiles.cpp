@@ -328,7 +328,8 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("no/such/wave.h"));
         tabulor::TableFileSource source;
         QCOMPARE(tabulor::writeTableFile(path, source),
-                 QStringLiteral("wave.h: cannot be written: No such file or directory"));
+                 QStringLiteral("wave.h: cannot be written: ") +
+                     tablecases::missingFolderWriteText());
         QVERIFY(!QFile::exists(path));
         QCOMPARE(tabulor::writeTableFile(dir.filePath(QStringLiteral("wave.doc")), source),
                  QStringLiteral("wave.doc: unknown type of file; known are .h, .inc, .asm, .txt, "
