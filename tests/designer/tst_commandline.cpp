@@ -203,8 +203,7 @@ private slots:
         // The system's own words for a missing folder.
         QSaveFile probe(dir.filePath(QStringLiteral("no/folder/out.bin")));
         QVERIFY(!probe.open(QIODevice::WriteOnly));
-        QCOMPARE(r.err, QStringLiteral("tabulor: out.bin: cannot be written: %1
-")
+        QCOMPARE(r.err, QStringLiteral("tabulor: out.bin: cannot be written: %1\n")
                             .arg(probe.errorString()));
     }
 
