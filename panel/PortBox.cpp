@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/PortBox.h"
 
+#include "platform/Background.h"
 #include "platform/ErrorBox.h"
 #include "platform/PortName.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QUnhandledException>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace kestrune {
@@ -36,20 +35,14 @@ QString portToolTip(const platform::PortInfo& port) {
 }
 
 QFuture<QList<platform::PortInfo>> readPortsLater(const platform::PortSource& source) {
-    return QtConcurrent::run([source] { return platform::listSerialPortInfo(source); });
+    return platform::runInBackground([source] { return platform::listSerialPortInfo(source); });
 }
 
 namespace {
 
 // The worker's list, or the worker's exception (EComPort) thrown here.
 QList<platform::PortInfo> resultOf(const QFuture<QList<platform::PortInfo>>& listing) {
-    try {
-        return listing.result();
-    } catch (const QUnhandledException& e) {
-        if (e.exception())
-            std::rethrow_exception(e.exception());
-        throw;
-    }
+    return listing.result();
 }
 
 } // namespace

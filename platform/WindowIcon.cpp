@@ -14,8 +14,13 @@ QIcon windowIcon(const QString& id) {
     for (const int size : kWindowIconSizes) {
         const QResource pixels(QStringLiteral(":/icons/%1-%2.argb").arg(id).arg(size));
         if (!pixels.isValid() || pixels.compressionAlgorithm() != QResource::NoCompression ||
-            pixels.size() != qint64(size) * size * 4)
+            pixels.size() != qint64(size) * size * 4) {
+            // A cross-build embeds the PNGs themselves.
+            const QImage png(QStringLiteral(":/icons/%1-%2.png").arg(id).arg(size));
+            if (png.size() == QSize(size, size))
+                icon.addPixmap(QPixmap::fromImage(png));
             continue;
+        }
         // The resource stays mapped for the program's life; fromImage copies it all the same.
         const QImage image(pixels.data(), size, size, size * 4,
                            QImage::Format_ARGB32_Premultiplied);

@@ -13,7 +13,8 @@ inline constexpr int kWindowIconSizes[] = {16, 32, 64, 128};
 // each size of kWindowIconSizes (premultiplied ARGB32 in the machine's order, row after row). The
 // menu keeps the SVG: drawn at start it would load Qt's SVG support, and PNGs a decoder and the
 // image format plugins, each a measurable share of a plain start, for the same pixels. A size
-// whose resource is missing or of another length is left out.
+// whose resource is missing or of another length is taken from ":/icons/<id>-<size>.png" where a
+// build embeds PNGs instead (a cross-build, whose build-time tools cannot run), else left out.
 QIcon windowIcon(const QString& id);
 
 } // namespace platform
