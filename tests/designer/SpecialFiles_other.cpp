@@ -2,7 +2,6 @@
 #include "tests/designer/SpecialFiles.h"
 
 #include <QFileInfo>
-#include <future>
 
 namespace tests {
 
@@ -28,15 +27,5 @@ QString kindOf(const QString& path) {
 }
 
 void releaseFifo(const QString&) {}
-
-bool finishesWithin(int seconds, const std::function<void()>& work,
-                    const std::function<void()>& release) {
-    auto done = std::async(std::launch::async, work);
-    if (done.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready)
-        return true;
-    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-        release();
-    return false;
-}
 
 } // namespace tests
