@@ -178,7 +178,6 @@ void PlaybackView::createControls() {
     producedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     QChart* wave = newChart();
-    wave->setTitle(QStringLiteral("What the DAC puts out"));
     dacSeries = new QLineSeries(wave);
     dacSeries->setName(QStringLiteral("DAC output"));
     idealSeries = new QLineSeries(wave);
@@ -189,7 +188,7 @@ void PlaybackView::createControls() {
     wave->addSeries(dacSeries);
     m_waveTime = addAxis(wave, Qt::AlignBottom, 0, 1);
     QValueAxis* value = addAxis(wave, Qt::AlignLeft, 0, 255);
-    value->setTitleText(QStringLiteral("table value"));
+    value->setTitleText(QStringLiteral("DAC value"));
     value->setTickCount(6);
     value->setLabelFormat(QStringLiteral("%d"));
     for (QLineSeries* s : {dacSeries, idealSeries}) {
@@ -201,7 +200,6 @@ void PlaybackView::createControls() {
     waveChart->setMinimumSize(560, 220);
 
     QChart* spectrum = newChart();
-    spectrum->setTitle(QStringLiteral("Spectrum of the output, dBc"));
     harmonicSeries = new QLineSeries(spectrum);
     harmonicSeries->setName(QStringLiteral("harmonics of f"));
     harmonicSeries->setPen(QPen(QColor(0x1f, 0x5f, 0xbf), 1.5));
@@ -210,20 +208,25 @@ void PlaybackView::createControls() {
     aliasSeries->setPen(QPen(QColor(0xd0, 0x30, 0x20), 1.5));
     floorSeries = new QLineSeries(spectrum);
     floorSeries->setName(QStringLiteral("%1 dBc floor").arg(kReportFloorDbc));
-    floorSeries->setPen(QPen(QColor(0x60, 0x60, 0x60), 1, Qt::DotLine));
+    floorSeries->setPen(QPen(Qt::black, 1.5, Qt::DashLine));
     spurSeries = new QScatterSeries(spectrum);
     spurSeries->setName(QStringLiteral("worst spur"));
     spurSeries->setMarkerSize(9);
-    spurSeries->setColor(QColor(0xd0, 0x30, 0x20));
+    spurSeries->setColor(QColor(0xff, 0xc0, 0x00));
     spurSeries->setBorderColor(Qt::black);
+    // The floor and the worst spur over the lines, which can cover the floor at 24 bits.
     for (QXYSeries* s :
-         std::initializer_list<QXYSeries*>{floorSeries, harmonicSeries, aliasSeries, spurSeries})
+         std::initializer_list<QXYSeries*>{harmonicSeries, aliasSeries, floorSeries, spurSeries})
         spectrum->addSeries(s);
     m_spectrumFreq = addAxis(spectrum, Qt::AlignBottom, 0, 1);
     QValueAxis* level = addAxis(spectrum, Qt::AlignLeft, kSpectrumBottomDbc, 0);
-    level->setTitleText(QStringLiteral("dBc"));
-    level->setTickCount(10);
-    level->setLabelFormat(QStringLiteral("%d"));
+    level->setTitleText(QStringLiteral("level, dBc"));
+    // A label every 20 dB from 0 down, the floor among them; a line every 10 dB.
+    level->setTickType(QValueAxis::TicksDynamic);
+    level->setTickAnchor(0);
+    level->setTickInterval(20);
+    level->setMinorTickCount(1);
+    level->setLabelFormat(QStringLiteral("%.0f"));
     for (QXYSeries* s :
          std::initializer_list<QXYSeries*>{floorSeries, harmonicSeries, aliasSeries, spurSeries}) {
         s->attachAxis(m_spectrumFreq);
