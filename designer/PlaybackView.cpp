@@ -33,7 +33,7 @@ namespace {
 // DAC samples: beyond, every n-th sample stands for the n it is one of, which at that density
 // are less than a pixel apart anyway.
 constexpr int kWavePeriods = 3;
-constexpr int kMaxDrawnSamples = 1200;
+constexpr int kMaxDrawnSamples = 600;
 // The spectrum chart reaches below the floor, so that the floor line stands clear of the axis
 // and each line can be drawn as a stem up from the axis.
 constexpr double kSpectrumBottomDbc = -90;
@@ -343,16 +343,13 @@ void PlaybackView::showWave(const std::optional<WaveTable>& table, const DdsSetu
     }
     dacSeries->replace(points);
 
-    // The table played at exactly the asked frequency, each entry for 1/256 of a period.
+    // The table played at exactly the asked frequency: a line through the entries, whose own
+    // steps (256 a period) would be narrower than a pixel.
     points.clear();
     const int entries = kWavePeriods * 256;
-    points.reserve(entries * 2);
-    for (int c = 0; c < entries; ++c) {
-        const double from = c / (256 * s.freq) / unit.scale;
-        const double to = (c + 1) / (256 * s.freq) / unit.scale;
-        const double v = (*table)[size_t(c % 256)];
-        points << QPointF(from, v) << QPointF(to, v);
-    }
+    points.reserve(entries + 1);
+    for (int c = 0; c <= entries; ++c)
+        points << QPointF(c / (256 * s.freq) / unit.scale, (*table)[size_t(c % 256)]);
     idealSeries->replace(points);
     m_waveTime->setRange(0, span / unit.scale);
     m_waveTime->setTitleText(
