@@ -2,12 +2,11 @@
 #include "designer/PlaybackView.h"
 
 #include "designer/TableDocument.h"
+#include "platform/Settings.h"
 
 #include <QChart>
 #include <QChartView>
-#include <QCoreApplication>
 #include <QDoubleSpinBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +16,6 @@
 #include <QScatterSeries>
 #include <QSettings>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <QtConcurrent/QtConcurrentRun>
@@ -41,23 +39,6 @@ constexpr double kSpectrumBottomDbc = -90;
 constexpr char kFreqKey[] = "playback/frequency";
 constexpr char kRateKey[] = "playback/sampleRate";
 constexpr char kBitsKey[] = "playback/accumulatorBits";
-
-// Settings live under the program's organisation and application names, which main sets; a
-// process that names no organisation (a test, a benchmark) reads and writes none. A path that is
-// not a regular file is left alone: QSettings reads its file as soon as it is made.
-std::unique_ptr<QSettings> openSettings() {
-    const QString organization = QCoreApplication::organizationName();
-    if (organization.isEmpty())
-        return nullptr;
-    const QString path =
-        QStringLiteral("%1/%2/%3.conf")
-            .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                 organization, QCoreApplication::applicationName());
-    const QFileInfo file(path);
-    if (file.exists() && !file.isFile())
-        return nullptr;
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
-}
 
 QString hz(double v) {
     return QString::number(v, 'f', 3) + QStringLiteral(" Hz");
@@ -256,7 +237,7 @@ void PlaybackView::createControls() {
 }
 
 void PlaybackView::restoreSetup() {
-    const std::unique_ptr<QSettings> settings = openSettings();
+    const std::unique_ptr<QSettings> settings = platform::openSettings();
     if (!settings)
         return;
     // A stored value the field cannot hold (edited by hand, from another version) is ignored.
@@ -275,7 +256,7 @@ void PlaybackView::restoreSetup() {
 }
 
 void PlaybackView::storeSetup() {
-    if (const std::unique_ptr<QSettings> settings = openSettings()) {
+    if (const std::unique_ptr<QSettings> settings = platform::openSettings()) {
         const DdsSetup s = setup();
         settings->setValue(QLatin1String(kFreqKey), s.freq);
         settings->setValue(QLatin1String(kRateKey), s.rate);

@@ -4,11 +4,13 @@
 #include "designer/TableDocument.h"
 #include "designer/TableFiles.h"
 #include "platform/ErrorBox.h"
+#include "platform/Text.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QWidget>
 #include <functional>
@@ -26,7 +28,45 @@ QAction* command(QObject* parent, QWidget* window, const QString& text,
     return action;
 }
 
+// Asks which of a source file's tables to edit; its index, or -1 when the user cancelled.
+int chooseTable(QWidget* window, const QString& path, const TableFileContent& content) {
+    const QStringList items = tableChoices(content.tables);
+    bool ok = false;
+    const QString item =
+        QInputDialog::getItem(window, QStringLiteral("Open table"),
+                              QStringLiteral("%1 holds %2 tables. Which one to edit?")
+                                  .arg(platform::escaped(QFileInfo(path).fileName()))
+                                  .arg(items.size()),
+                              items, std::max(content.tableIndex, 0), false, &ok);
+    return ok ? static_cast<int>(items.indexOf(item)) : -1;
+}
+
+// Whether two names are one file, through links too.
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo x(a), y(b);
+    if (x.absoluteFilePath() == y.absoluteFilePath())
+        return true;
+    return x.exists() && y.exists() && x.canonicalFilePath() == y.canonicalFilePath();
+}
+
 } // namespace
+
+QStringList tableChoices(const std::vector<TableInFile>& tables) {
+    QStringList names;
+    for (const TableInFile& t : tables)
+        names << t.name;
+    QStringList items;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString position = QStringLiteral("table %1").arg(i + 1);
+        if (names[i].isEmpty())
+            items << position;
+        else if (names.count(names[i]) > 1)
+            items << platform::escaped(names[i]) + QStringLiteral(" (") + position + u')';
+        else
+            items << platform::escaped(names[i]);
+    }
+    return items;
+}
 
 TableCommands::TableCommands(TableDocument* document, QWidget* window)
     : QObject(window), m_document(document), m_window(window) {
@@ -49,31 +89,66 @@ bool TableCommands::chooseAndOpen() {
 }
 
 bool TableCommands::open(const QString& path) {
-    const TableReadResult read = readTableFile(path);
+    TableReadResult read = readTableFile(path);
     if (!read.error.isEmpty()) {
         platform::showError(m_window, read.error);
         return false;
     }
+    if (read.content.tables.size() > 1) {
+        const int chosen = chooseTable(m_window, path, read.content);
+        if (chosen < 0)
+            return false;
+        if (chosen != read.content.tableIndex) {
+            read = readTableFile(path, chosen);
+            if (!read.error.isEmpty()) {
+                platform::showError(m_window, read.error);
+                return false;
+            }
+        }
+    }
+    TableFileContent& content = read.content;
     const QString name = QFileInfo(path).fileName();
-    if (read.content.drawing)
-        m_document->applyDrawing(*read.content.drawing, name);
+    if (content.drawing)
+        m_document->applyDrawing(*content.drawing, name);
     else
-        m_document->applyTable(read.content.table.value_or(WaveTable{}), name);
-    m_document->setSource(
-        {QFileInfo(path).absoluteFilePath(), formatForFile(path), read.content.note});
+        m_document->applyTable(content.table.value_or(WaveTable{}), name);
+
+    TableSource source{.path = QFileInfo(path).absoluteFilePath(),
+                       .format = formatForFile(path),
+                       .note = content.note,
+                       .save = content.save,
+                       .tables = std::move(content.tables),
+                       .tableIndex = content.tableIndex};
+    // The caption says which table is edited, and why Ctrl+S will ask for a name.
+    if (source.tables.size() > 1)
+        source.note = QStringLiteral("%1, table %2 of %3")
+                          .arg(tableChoices(source.tables).at(source.tableIndex))
+                          .arg(source.tableIndex + 1)
+                          .arg(source.tables.size());
+    else if (source.save == SaveMode::SaveAs && source.note.isEmpty())
+        source.note = QStringLiteral("read with loss");
+    m_document->setSource(source);
     return true;
 }
 
 bool TableCommands::save() {
-    const QString path = m_document->source().path;
-    return path.isEmpty() ? saveAs() : saveTo(path);
+    const TableSource& source = m_document->source();
+    if (source.path.isEmpty() || source.save == SaveMode::SaveAs)
+        return saveAs();
+    if (source.save == SaveMode::InPlace)
+        return saveInPlace();
+    return saveTo(source.path);
 }
 
 bool TableCommands::saveAs() {
+    const TableSource& source = m_document->source();
+    // A file read with loss is kept: the name proposed is a new one beside it.
+    const QString proposed = source.save == SaveMode::SaveAs && !source.path.isEmpty()
+                                 ? unusedFileName(source.path)
+                                 : source.path;
     QString filter;
-    QString path =
-        QFileDialog::getSaveFileName(m_window, QStringLiteral("Save table as"),
-                                     m_document->source().path, saveDialogFilter(), &filter);
+    QString path = QFileDialog::getSaveFileName(m_window, QStringLiteral("Save table as"), proposed,
+                                                saveDialogFilter(), &filter);
     if (path.isEmpty())
         return false;
     // A name without a known extension takes the first of the chosen format's.
@@ -85,13 +160,18 @@ bool TableCommands::saveAs() {
     return saveTo(path);
 }
 
-bool TableCommands::saveTo(const QString& path) {
-    // With Auto Process off the table may lag behind the drawing; the file and the memo must both
-    // show the drawing as it is.
+void TableCommands::processIfBehind() {
     if (!m_document->autoProcess()) {
         m_document->process();
         m_document->keepAsLastStep();
     }
+}
+
+bool TableCommands::saveTo(const QString& path) {
+    // Saving as the source file it is: everything else that file holds stays.
+    if (m_document->source().save == SaveMode::InPlace && sameFile(path, m_document->source().path))
+        return saveInPlace();
+    processIfBehind();
     TableFileSource source;
     source.table = m_document->table().value_or(WaveTable{});
     source.drawing = m_document->drawing();
@@ -103,7 +183,33 @@ bool TableCommands::saveTo(const QString& path) {
         platform::showError(m_window, error);
         return false;
     }
-    m_document->setSource({QFileInfo(path).absoluteFilePath(), formatForFile(path), {}});
+    TableSource saved{.path = QFileInfo(path).absoluteFilePath(), .format = formatForFile(path)};
+    // Read back for what later saves may do with it: a source file written here is edited in
+    // place from now on, so that what the user adds to it around the table stays.
+    const TableReadResult back = readTableFile(path);
+    if (back.error.isEmpty()) {
+        saved.save = back.content.save;
+        saved.tables = back.content.tables;
+        saved.tableIndex = back.content.tableIndex;
+    }
+    m_document->setSource(saved);
+    return true;
+}
+
+bool TableCommands::saveInPlace() {
+    processIfBehind();
+    const TableSource source = m_document->source();
+    TableFileContent opened;
+    opened.save = SaveMode::InPlace;
+    opened.tables = source.tables;
+    opened.tableIndex = source.tableIndex;
+    const QString error =
+        writeTableInPlace(source.path, opened, m_document->table().value_or(WaveTable{}));
+    if (!error.isEmpty()) {
+        platform::showError(m_window, error);
+        return false;
+    }
+    m_document->setSource(source);
     return true;
 }
 

@@ -41,10 +41,14 @@ void TableDocument::keepAsLastStep() {
 }
 
 void TableDocument::applyTable(const WaveTable& table, const QString& text) {
+    showTable(table);
+    endStep(text);
+}
+
+void TableDocument::showTable(const WaveTable& table) {
     paintTable(m_raster, table, m_pen, m_brush);
     emit rasterChanged();
     process();
-    endStep(text);
 }
 
 void TableDocument::applyDrawing(const RasterBits& drawing, const QString& text) {

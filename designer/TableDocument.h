@@ -3,6 +3,7 @@
 
 #include "designer/Extraction.h"
 #include "designer/RasterBits.h"
+#include "designer/TableFiles.h"
 #include "designer/WaveTable.h"
 #include "platform/Canvas.h"
 
@@ -15,15 +16,23 @@
 
 namespace tabulor {
 
-struct TableFormat;
-
 // Where the table came from. What a save must know about its file lives here: the file, the
-// format that reads and writes it, and how it was read. (Which table of a file holding several,
-// and whether it was read with loss, belong here too when the readers tell them.)
+// format that reads and writes it, how it was read, and so what Ctrl+S may do with it.
 struct TableSource {
-    QString path;                        // absolute; empty until a file is opened or saved
+    QString path{};                      // absolute; empty until a file is opened or saved
     const TableFormat* format = nullptr; // chosen by the file's extension
-    QString note;                        // how the file was read when not as it stands
+    QString note{};                      // how the file was read when not as it stands
+    SaveMode save = SaveMode::Rewrite;
+    // A source file's tables as they were read, and the one edited here (-1: none).
+    std::vector<TableInFile> tables{};
+    int tableIndex = -1;
+
+    // The edited table's name, empty when it has none or there is no such table.
+    QString tableName() const {
+        return tableIndex >= 0 && tableIndex < static_cast<int>(tables.size())
+                   ? tables[size_t(tableIndex)].name
+                   : QString();
+    }
 };
 
 // Tabulor's document: the raster the user draws on, the table as `process` last made it from
@@ -77,6 +86,10 @@ public:
     // The one entry point for anything that makes a new table (a preset, an opened file, a wave
     // tool): paints `table` as a preset is painted, processes it, and makes one undo step.
     void applyTable(const WaveTable& table, const QString& text);
+    // Paints and processes `table` as applyTable() does, without an undo step: a gesture (a
+    // harmonic slider held down) shows each table it passes, and the endStep() at its end makes
+    // one step from the drawing before the gesture.
+    void showTable(const WaveTable& table);
     // Replaces the raster with `drawing` (a drawing file), processes it with Auto Process on, and
     // makes one undo step.
     void applyDrawing(const RasterBits& drawing, const QString& text);

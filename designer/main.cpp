@@ -7,7 +7,8 @@
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    platform::nameProgram(QStringLiteral("Tabulor"));
+    // The organisation keeps the tool window's place; a plain start reads and writes nothing.
+    platform::nameProgram(QStringLiteral("Tabulor"), QStringLiteral("Orvane Electronics"));
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -7,9 +7,11 @@
 #include "designer/Presets.h"
 #include "designer/TableCommands.h"
 #include "designer/TableDocument.h"
+#include "designer/ToolCommands.h"
 #include "designer/ZelkLib.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
+#include "platform/WindowIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,7 +23,6 @@
 #include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QGroupBox>
-#include <QIcon>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
@@ -48,11 +49,17 @@ template <typename W> W* place(W* w, const char* name, int left, int top, int wi
     return w;
 }
 
+// The size a label of one line of plain text, with no frame, margin or indent, asks for: what
+// QLabel::sizeHint() gives it, from one measurement of the text where sizeHint() takes three.
+QSize plainLabelSize(const QLabel* l) {
+    return l->fontMetrics().boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, l->text()).size();
+}
+
 // Labels size themselves to their text: the widths of the layout are those of its own font, and a
 // wider fallback font must not cut the text short.
 template <typename L>
 L* placeLabel(L* l, const char* name, int left, int top, int width, int height) {
-    const QSize text = l->sizeHint();
+    const QSize text = plainLabelSize(l);
     return place(l, name, left, top, qMax(width, text.width()), qMax(height, text.height()));
 }
 
@@ -105,7 +112,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(kClientSize);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/org.ddsgen.Tabulor.svg")));
+    setWindowIcon(platform::windowIcon(QStringLiteral("org.ddsgen.Tabulor")));
     // Double-buffered as it stands: Qt paints every widget through the window's backing store.
     setFont(platform::layoutFont(QStringLiteral("Segoe UI"), 12));
     QPalette pal = palette();
@@ -146,6 +153,8 @@ void TForm1::createCommands() {
             [this] { platform::guarded(this, [this] { Document->undoStack()->redo(); }); });
     addActions(
         {undoAction, redoAction, Files->openAction(), Files->saveAction(), Files->saveAsAction()});
+
+    Tools = new ToolCommands(this);
 
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::showMemoMenu);
@@ -336,6 +345,7 @@ void TForm1::showMemoMenu(const QPoint& pos) {
     menu->insertAction(first, Files->openAction());
     menu->insertAction(first, Files->saveAsAction());
     menu->insertSeparator(first);
+    Tools->addToMemoMenu(menu);
     menu->popup(Memo1->viewport()->mapToGlobal(pos));
 }
 

@@ -23,6 +23,7 @@ class OutputMemo;
 class RasterView;
 class TableCommands;
 class TableDocument;
+class ToolCommands;
 
 // The designer window: draw one period of a waveform on Image1 (or pick a preset) and read it
 // back as a 256-entry table, shown in Chart1 and as text in Memo1.
@@ -63,6 +64,8 @@ public:
     // Undo and redo of the drawing, with the platform's standard keys.
     QAction* undoAction;
     QAction* redoAction;
+    // The tool window (made when first opened) and typed tables.
+    ToolCommands* Tools;
 
     void FormCreate(QObject* sender);
     void Image1MouseDown(QObject* sender, Qt::MouseButton button, Qt::MouseButtons held, int x,
@@ -75,6 +78,10 @@ public:
     void btnConvertClick(QObject* sender);
     void Memo1DblClick(QObject* sender);
     void Button7Click(QObject* sender);
+
+    // A drawing action moves the keyboard focus off the memo, so that the window's undo and redo
+    // keys act on the drawing rather than on the memo's text.
+    void takeFocusFromMemo();
 
 protected:
     // Double-clicks on Label4 go to Memo1DblClick; files dropped on the memo open.
@@ -91,9 +98,6 @@ private:
     void showProcessed();
     void updateCaption();
     void showMemoMenu(const QPoint& pos);
-    // A drawing action moves the keyboard focus off the memo, so that the window's undo and redo
-    // keys act on the drawing rather than on the memo's text.
-    void takeFocusFromMemo();
 
     QString fBaseTitle;
     platform::TColor fPenColor = platform::clBlack;

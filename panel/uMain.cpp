@@ -5,14 +5,13 @@
 #include "panel/Frame.h"
 #include "platform/ErrorBox.h"
 #include "platform/Fonts.h"
+#include "platform/Settings.h"
+#include "platform/WindowIcon.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QScreen>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <algorithm>
@@ -30,26 +29,8 @@ constexpr platform::TColor kKnobFace = 0x00B7DBFF;
 // Until a range is chosen the knob works as in "1kHz".
 constexpr int kStartRange = 1;
 
-// The port of the last successful Connect.
+// The port of the last successful Connect, in the program's settings (platform::openSettings).
 constexpr char kLastPortKey[] = "lastPort";
-
-// Settings live under the program's organisation and application names, which main sets; a
-// process that names no organisation (a test, a benchmark) reads and writes none. A settings path
-// that is not a regular file (a FIFO would block the read, a device never ends) is left alone and
-// the start is a first run; QSettings reads its file as it is made, so the path is looked at first.
-std::unique_ptr<QSettings> openSettings() {
-    const QString organization = QCoreApplication::organizationName();
-    if (organization.isEmpty())
-        return nullptr;
-    const QString path =
-        QStringLiteral("%1/%2/%3.conf")
-            .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                 organization, QCoreApplication::applicationName());
-    const QFileInfo file(path);
-    if (file.exists() && !file.isFile())
-        return nullptr;
-    return std::make_unique<QSettings>(path, QSettings::IniFormat);
-}
 
 // The captions were sized for Tahoma; a wider stand-in is narrowed until the caption fits.
 void fitCaption(QPushButton* b) {
@@ -107,7 +88,7 @@ TForm1::TForm1(QWidget* parent, platform::PortSource ports)
           [this] { return frameData(FStart, rgWave->ItemIndex(), Freq); }),
       m_startPorts(readPortsLater(ports)) {
     setWindowTitle(QStringLiteral("DDS AVR GEN by Orvane Electronics"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/org.ddsgen.Kestrune.svg")));
+    setWindowIcon(platform::windowIcon(QStringLiteral("org.ddsgen.Kestrune")));
     setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13));
     setFixedSize(357, 342);
 
@@ -241,7 +222,7 @@ void TForm1::FormCreate() {
 void TForm1::chooseLastPort() {
     // A missing or unreadable store reads as no value: item 0, as on a first run. The stored port
     // is shown when it exists, listed or not (a typed path, a by-id name).
-    const std::unique_ptr<QSettings> settings = openSettings();
+    const std::unique_ptr<QSettings> settings = platform::openSettings();
     const QString last =
         settings ? settings->value(QLatin1String(kLastPortKey)).toString() : QString();
     if (!last.isEmpty()) {
@@ -278,7 +259,7 @@ void TForm1::btnConnectClick(QObject*) {
     BComPort1.SetPort(cbPort->currentText());
     if (BComPort1.Open()) {
         setLink(Link::Connected);
-        if (const std::unique_ptr<QSettings> settings = openSettings())
+        if (const std::unique_ptr<QSettings> settings = platform::openSettings())
             settings->setValue(QLatin1String(kLastPortKey), BComPort1.Port());
     }
 }

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSerialPortInfo>
 #include <algorithm>
 
@@ -132,6 +133,13 @@ int TBComPort::Write(const void* buffer, int count) {
         throw EComPort(comport::writeFailed, QStringLiteral("the port is not open"));
     if (count <= 0)
         return 0;
+    int done = 0;
+    const auto started = std::chrono::steady_clock::now();
+    const auto record = qScopeGuard([&] {
+        if (m_onWrite)
+            m_onWrite({started, std::chrono::steady_clock::now(),
+                       QByteArray(static_cast<const char*>(buffer), count), done});
+    });
     m_port.clearError();
     if (m_port.write(static_cast<const char*>(buffer), count) != count) {
         const QString reason = reasonOf(m_port);
@@ -151,7 +159,7 @@ int TBComPort::Write(const void* buffer, int count) {
             throw EComPort(comport::writeFailed, reason);
         }
     }
-    const int done = count - int(m_port.bytesToWrite());
+    done = count - int(m_port.bytesToWrite());
     // The caller has given up on the rest: none of it may go out later, with the next write or
     // from the event loop.
     if (done < count)

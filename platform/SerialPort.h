@@ -6,6 +6,7 @@
 #include <QSerialPort>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -61,6 +62,20 @@ public:
     void SetOnLost(std::function<void()> handler) { m_onLost = std::move(handler); }
     bool Lost() const { return m_lost; }
 
+    // One Write call as the program made it, on the program's own monotonic clock. Whoever judges
+    // the frame's timing (the tests) reads these rather than a far end's arrival times, which run
+    // late on a busy machine.
+    struct WriteRecord {
+        std::chrono::steady_clock::time_point started; // Write was called
+        std::chrono::steady_clock::time_point done;    // the system took the bytes or it gave up
+        QByteArray bytes;                              // what was to be written
+        int written = 0;                               // how many the system took
+    };
+    // Called at the end of each Write on an open port, failed ones included; none by default.
+    void SetOnWrite(std::function<void(const WriteRecord&)> observer) {
+        m_onWrite = std::move(observer);
+    }
+
     static constexpr qint32 kBaudRate = 14400;
     static constexpr qint64 kBufSize = 2048;
     static constexpr int kWriteMsPerByte = 100;
@@ -73,6 +88,7 @@ private:
     QString m_name = QStringLiteral("COM1");
     QSerialPort m_port;
     std::function<void()> m_onLost;
+    std::function<void(const WriteRecord&)> m_onWrite;
     bool m_lost = false;
 };
 

@@ -172,6 +172,19 @@ for name, what in (("BM_HarmonicMix", "harmonic mix of 16 into a table"),
         rows.append((f"Tabulor: {what} (× `process` in the same run)", "—",
                      f"{t:.4f} ms ({t / wp:.3f}×)", f"{wp:.3f} ms", "—"))
 
+# A harmonic slider in the tool window, beside `process` on the same shown window (the goal's
+# baseline: both replace a laid-out chart and memo), and beside the hidden window's for context.
+for arg, what in ((1, "raster, chart and memo repainted"), (0, "raster, chart and memo hold it")):
+    t = ms(f"BM_HarmonicSliderMove/{arg}/manual_time")
+    shown = ms(f"BM_ProcessShown/{arg}/manual_time")
+    if t is not None and shown:
+        rows.append((f"Tabulor: harmonic slider move → {what} (× `process` on the same shown "
+                     "window, same run)", "≤ 2×", f"{t / shown:.2f}× ({t:.3f} ms)",
+                     f"{shown:.3f} ms", "met" if t / shown <= 2 else "MISSED"))
+    if t is not None and wp:
+        rows.append((f"Tabulor: harmonic slider move → {what} (× `process` of a hidden window, "
+                     "context)", "—", f"{t / wp:.2f}×", f"{wp:.3f} ms", "—"))
+
 print(f"Machine: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
       f"load {', '.join(f'{x:.2f}' for x in context.get('load_avg', []))}; "
       f"medians of the repetitions (pauses: over every click of every repetition); offscreen "

@@ -35,7 +35,7 @@ sleep 0.5
 import -window "$wid" "$out/tabulor.png"
 kill $tab
 
-"$bin/generator" > /tmp/generator.out 2>&1 & gen=$!
+"$bin/dds-virtual-generator" > /tmp/generator.out 2>&1 & gen=$!
 sleep 1
 pty=$(grep -o '/dev/pts/[0-9]*' /tmp/generator.out | head -1)
 "$bin/kestrune" & kes=$!

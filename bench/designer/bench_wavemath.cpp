@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The wave mathematics beside the window's own `process` in the same run: the spectrum of what
 // the DDS loop plays for one frequency, the harmonic mix and a formula made into a table,
-// band-limiting, and every tool once.
+// band-limiting, every tool once, and a harmonic slider moved in the tool window.
 #include "designer/Formula.h"
 #include "designer/Harmonics.h"
 #include "designer/Playback.h"
@@ -9,11 +9,16 @@
 #include "designer/Presets.h"
 #include "designer/TableDocument.h"
 #include "designer/TableFiles.h"
+#include "designer/ToolCommands.h"
+#include "designer/ToolWindow.h"
 #include "designer/WaveTools.h"
 #include "designer/uMain.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QSlider>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <random>
 #include <string_view>
 
@@ -137,6 +142,60 @@ void BM_EveryToolOnce(benchmark::State& state) {
 
 } // namespace
 
+// The same `process` on the window as a slider move finds it: shown, the tool window open, so
+// that the chart and memo it replaces are laid out and painted. Arg(1) also the repaints.
+void BM_ProcessShown(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    tabulor::TForm1 form;
+    form.show();
+    form.Tools->open(tabulor::ToolWindow::HarmonicsPage);
+    QCoreApplication::processEvents();
+    const bool repaint = state.range(0) != 0;
+    int i = 0;
+    for (auto _ : state) {
+        // A new table each time, painted untimed, as the slider's own would be.
+        form.preset(i++ % 2 ? tabulor::findPreset("ECG")->code : tabulor::findPreset("SIN")->code);
+        QCoreApplication::processEvents();
+        const auto t0 = Clock::now();
+        form.process();
+        if (repaint)
+            QCoreApplication::processEvents();
+        const auto t1 = Clock::now();
+        if (!repaint)
+            QCoreApplication::processEvents();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.SetLabel(repaint ? "process, then the repaints it queued" : "process until outputs hold");
+}
+
+// A harmonic slider held down and moved one step: the mix made a table, painted, processed, and
+// the chart and memo replaced; with Arg(1) also the repaints it queued. Each move gives a new
+// table.
+void BM_HarmonicSliderMove(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    tabulor::TForm1 form;
+    form.show();
+    tabulor::ToolWindow* tools = form.Tools->open(tabulor::ToolWindow::HarmonicsPage);
+    QCoreApplication::processEvents();
+    QSlider* slider = tools->harmonics[2].amplitude;
+    slider->setSliderDown(true);
+    const bool repaint = state.range(0) != 0;
+    int i = 0;
+    for (auto _ : state) {
+        const int value = 1 + (i++ % 99);
+        const auto t0 = Clock::now();
+        slider->setValue(value);
+        if (repaint)
+            QCoreApplication::processEvents();
+        const auto t1 = Clock::now();
+        if (!repaint)
+            QCoreApplication::processEvents();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    slider->setSliderDown(false);
+    state.SetLabel(repaint ? "move, then the repaints it queued" : "move until outputs hold");
+}
+
 BENCHMARK(BM_WaveProcessBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Spectrum)
     ->DenseRange(0, int(std::size(kSpectrumCases)) - 1)
@@ -146,3 +205,5 @@ BENCHMARK(BM_HarmonicMix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Formula)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLimited)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EveryToolOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessShown)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HarmonicSliderMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -4,10 +4,10 @@
 // and the spread of the six data bytes. Baselines in the same run:
 // one byte written straight to the port (the line's own latency), a bare precise 200 ms timer
 // (the pause's floor), and six one-byte writes back to back (the data bytes' floor).
+#include "generator/VirtualLine.h"
 #include "panel/Frame.h"
 #include "panel/uMain.h"
 #include "platform/ErrorBox.h"
-#include "tools/VirtualLine.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -19,7 +19,7 @@
 
 namespace {
 
-using vgen::Clock;
+using generator::Clock;
 
 double ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -31,7 +31,7 @@ double seconds(Clock::duration d) {
 
 // Runs the event loop until `n` bytes have come (as a running program's loop would, free of
 // sleeps), or gives up after two seconds.
-bool waitForBytes(const vgen::VirtualLine& line, std::size_t n) {
+bool waitForBytes(const generator::VirtualLine& line, std::size_t n) {
     const auto deadline = Clock::now() + std::chrono::seconds(2);
     QEventLoop loop;
     QTimer poll;
@@ -47,7 +47,7 @@ bool waitForBytes(const vgen::VirtualLine& line, std::size_t n) {
 }
 
 // Busy-waits off the event loop: for baselines that need no events.
-bool spinForBytes(const vgen::VirtualLine& line, std::size_t n) {
+bool spinForBytes(const generator::VirtualLine& line, std::size_t n) {
     const auto deadline = Clock::now() + std::chrono::seconds(2);
     while (line.bytes().size() < n)
         if (Clock::now() > deadline)
@@ -65,7 +65,7 @@ struct Stats {
 };
 
 void BM_ClickSetFrame(benchmark::State& state) {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     kestrune::TForm1 form;
     form.show();
     form.cbPort->setEditText(QString::fromStdString(line.path()));
@@ -128,7 +128,7 @@ void BM_LossNoticed(benchmark::State& state) {
     form.show();
     Stats took;
     for (auto _ : state) {
-        vgen::VirtualLine line;
+        generator::VirtualLine line;
         form.cbPort->setEditText(QString::fromStdString(line.path()));
         QTest::mouseClick(form.btnConnect, Qt::LeftButton);
         if (!form.BComPort1.Connected()) {
@@ -165,7 +165,7 @@ BENCHMARK(BM_LossNoticed)
     ->ComputeStatistics("max", worst);
 
 void BM_RawByte(benchmark::State& state) {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     platform::TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     port.Open();
@@ -207,7 +207,7 @@ void BM_BareTimer200(benchmark::State& state) {
 BENCHMARK(BM_BareTimer200)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_RawSixBytes(benchmark::State& state) {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     platform::TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     port.Open();

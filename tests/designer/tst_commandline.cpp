@@ -2,7 +2,11 @@
 // The program run as a process: --export with a preset or an input file, its exit codes and what
 // it prints, with no display at all.
 #include "designer/CommandLine.h"
+#include "designer/Formula.h"
+#include "designer/Harmonics.h"
+#include "designer/Playback.h"
 #include "designer/TableFiles.h"
+#include "designer/WaveTools.h"
 #include "platform/CommandLineTool.h"
 #include "tests/designer/SpecialFiles.h"
 #include "tests/designer/TableFileCases.h"
@@ -199,19 +203,19 @@ private slots:
     void usageErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
+        const QString kNeedsOneSource = QStringLiteral(
+            "tabulor: --export needs one of --preset NAME, --formula EXPR, --harmonics LIST or "
+            "one INPUT file");
         QTest::newRow("unknown option")
             << QStringList{"--frobnicate"} << "tabulor: Unknown option 'frobnicate'.";
         QTest::newRow("--export without its OUT")
             << QStringList{"--export"} << "tabulor: Missing value after '--export'.";
         QTest::newRow("--export with neither preset nor input")
-            << QStringList{"--export", "a.h"}
-            << "tabulor: --export needs either --preset NAME or one INPUT file";
+            << QStringList{"--export", "a.h"} << kNeedsOneSource;
         QTest::newRow("--export with both preset and input")
-            << QStringList{"--export", "a.h", "--preset", "SIN", "in.txt"}
-            << "tabulor: --export needs either --preset NAME or one INPUT file";
+            << QStringList{"--export", "a.h", "--preset", "SIN", "in.txt"} << kNeedsOneSource;
         QTest::newRow("--export with two inputs")
-            << QStringList{"--export", "a.h", "in.txt", "in2.txt"}
-            << "tabulor: --export needs either --preset NAME or one INPUT file";
+            << QStringList{"--export", "a.h", "in.txt", "in2.txt"} << kNeedsOneSource;
         QTest::newRow("unknown preset")
             << QStringList{"--export", "a.h", "--preset", "NOISE"}
             << "tabulor: no preset \"NOISE\"; the presets are SIN, TRIANGLE, SAW, REV SAV, SQR, "
@@ -219,9 +223,64 @@ private slots:
         QTest::newRow("unknown output type") << QStringList{"--export", "a.doc", "--preset", "SIN"}
                                              << "tabulor: a.doc: unknown type of file for --export";
         QTest::newRow("--preset without --export")
-            << QStringList{"--preset", "SIN"} << "tabulor: --preset needs --export OUT";
+            << QStringList{"--preset", "SIN"}
+            << "tabulor: --preset needs --export OUT or --spectrum";
         QTest::newRow("two files to open")
             << QStringList{"a.txt", "b.txt"} << "tabulor: one FILE at most";
+        // The tools, formulas and harmonics as users mistype them.
+        QTest::newRow("--formula and --preset")
+            << QStringList{"--export", "a.h", "--preset", "SIN", "--formula", "x"}
+            << kNeedsOneSource;
+        QTest::newRow("--harmonics and an input")
+            << QStringList{"--export", "a.h", "--harmonics", "1", "in.txt"} << kNeedsOneSource;
+        QTest::newRow("unknown tool")
+            << QStringList{"--export", "a.h", "--preset", "SIN", "--tool", "blur"}
+            << "tabulor: unknown tool \"blur\"; the tools are normalise, centre, invert, "
+               "reverse, shift-left, shift-right, smooth, mirror, halve-period, double-period, "
+               "scale, offset";
+        QTest::newRow("tool argument out of range")
+            << QStringList{"--export", "a.h", "--preset", "SIN", "--tool", "smooth=0"}
+            << "tabulor: tool \"smooth\": 0 is not in 1 to 256";
+        QTest::newRow("argument to a tool that takes none")
+            << QStringList{"--export", "a.h", "--preset", "SIN", "--tool", "invert=2"}
+            << "tabulor: tool \"invert\" takes no argument";
+        QTest::newRow("a bad tool after a good one, with a file that is not there")
+            << QStringList{"--export", "a.h",    "missing.txt", "--tool",
+                           "invert",   "--tool", "offset=1.5"}
+            << "tabulor: tool \"offset\": \"1.5\" is not a whole number";
+        QTest::newRow("--tool without --export")
+            << QStringList{"--tool", "invert"}
+            << "tabulor: --tool needs --export OUT or --spectrum";
+        QTest::newRow("formula that does not parse")
+            << QStringList{"--export", "a.h", "--formula", "sin(2*pi*x"}
+            << "tabulor: --formula: at 11: \")\" expected";
+        QTest::newRow("--clamp without --formula")
+            << QStringList{"--export", "a.h", "--preset", "SIN", "--clamp"}
+            << "tabulor: --clamp needs --formula EXPR";
+        QTest::newRow("harmonics with a bad phase")
+            << QStringList{"--export", "a.h", "--harmonics", "1,0.5@x"}
+            << "tabulor: --harmonics: at 7: phase \"x\" is not a finite number";
+        QTest::newRow("--spectrum without --freq") << QStringList{"--spectrum", "--preset", "SIN"}
+                                                   << "tabulor: --spectrum needs --freq HZ";
+        QTest::newRow("--spectrum with a unit on the frequency")
+            << QStringList{"--spectrum", "--preset", "SIN", "--freq", "1kHz"}
+            << "tabulor: --freq: \"1kHz\" is not a number";
+        QTest::newRow("frequency above half the rate")
+            << QStringList{"--spectrum", "--preset", "SIN", "--freq", "900000"}
+            << "tabulor: 900000.000 Hz is not below half the sample rate (1600000.000 Hz)";
+        QTest::newRow("--bits out of range")
+            << QStringList{"--spectrum", "--preset", "SIN", "--freq", "1000", "--bits", "40"}
+            << "tabulor: the accumulator must have 8 to 32 bits";
+        QTest::newRow("--spectrum without a table")
+            << QStringList{"--spectrum", "--freq", "1000"}
+            << "tabulor: --spectrum needs one of --preset NAME, --formula EXPR, --harmonics LIST "
+               "or one INPUT file";
+        QTest::newRow("--freq without --spectrum")
+            << QStringList{"--export", "a.h", "--preset", "SIN", "--freq", "1000"}
+            << "tabulor: --freq needs --spectrum";
+        QTest::newRow("--export and --spectrum")
+            << QStringList{"--export", "a.h", "--spectrum", "--preset", "SIN", "--freq", "1000"}
+            << "tabulor: --export and --spectrum are two works; give one";
     }
     void usageErrors() {
         QFETCH(QStringList, args);
@@ -278,12 +337,119 @@ private slots:
         QCOMPARE(run({QStringLiteral("--frobnicate")}), platform::kExitUsage);
     }
 
+    // Tables made from formulas and harmonics, then reshaped by tools in the order given: what
+    // the library's functions give for the same steps, written as the output's format writes.
+    void exportsMadeAndReshapedTables_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<tabulor::WaveTable>("table");
+        using namespace tabulor;
+        const WaveTable sin = tablecases::presetValues("SIN");
+        const auto tool = [](const char* name, double arg, const WaveTable& t) {
+            return findWaveTool(QString::fromLatin1(name))->apply(t, arg);
+        };
+        QTest::newRow("preset, two tools in order")
+            << QStringList{"--preset", "SIN", "--tool", "smooth=9", "--tool", "halve-period"}
+            << tool("halve-period", 0, tool("smooth", 9, sin));
+        QTest::newRow("the same tools the other way round")
+            << QStringList{"--preset", "SIN", "--tool", "halve-period", "--tool", "smooth=9"}
+            << tool("smooth", 9, tool("halve-period", 0, sin));
+        QTest::newRow("a tool's default argument, names in any case")
+            << QStringList{"--preset", "sin", "--tool", "OFFSET"} << tool("offset", 16, sin);
+        QTest::newRow("formula, normalised")
+            << QStringList{"--formula", "y = x^2"}
+            << formulaTable(u"x^2", FormulaScale::Normalised).table;
+        QTest::newRow("formula, clamped")
+            << QStringList{"--formula", "300*x - 20", "--clamp"}
+            << formulaTable(u"300*x - 20", FormulaScale::Clamped).table;
+        HarmonicMix mix{};
+        mix[0] = {1, 0};
+        mix[2] = {0.5, 90};
+        QTest::newRow("harmonics, then invert")
+            << QStringList{"--harmonics", "1, 0, 0.5@90", "--tool", "invert"}
+            << tool("invert", 0, harmonicTable(mix));
+    }
+    void exportsMadeAndReshapedTables() {
+        QFETCH(QStringList, args);
+        QFETCH(tabulor::WaveTable, table);
+        QTemporaryDir dir;
+        const Run r = runTabulor(QStringList{"--export", "out.txt"} + args, dir.path());
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(tablecases::readAll(dir.filePath(QStringLiteral("out.txt"))),
+                 tablecases::joined(tabulor::tableLines(table)));
+    }
+
+    // A drawing in, tools applied: the output is the table the tools made, its drawing painted
+    // like a preset; the header says where it came from.
+    void toolsOnADrawing() {
+        QTemporaryDir dir;
+        QCOMPARE(runTabulor({"--export", "saw.png", "--preset", "SAW"}, dir.path()).exitCode, 0);
+        const Run r =
+            runTabulor({"--export", "wave.h", "saw.png", "--tool", "reverse"}, dir.path());
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.exitCode, 0);
+        const QString h =
+            QString::fromUtf8(tablecases::readAll(dir.filePath(QStringLiteral("wave.h"))));
+        QVERIFY(h.contains(QStringLiteral("from saw.png with reverse */")));
+        QVERIFY(h.contains(tabulor::tableLines(tablecases::presetValues("REV SAV")).join(u'\n')));
+    }
+
+    // A formula that parses but has no value at some column: the work failed, nothing written.
+    void formulaWithoutAValueFails() {
+        QTemporaryDir dir;
+        const Run r = runTabulor({"--export", "out.h", "--formula", "1/(x-0.5)"}, dir.path());
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(
+            r.err,
+            QStringLiteral("tabulor: --formula: at 2: division by zero at column 128 (x = 0.5)\n"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("out.h"))));
+    }
+
+    // --spectrum prints Playback's report for the table the options make; a file that cannot
+    // be read fails with its message.
+    void spectrum() {
+        QTemporaryDir dir;
+        const Run r = runTabulor({"--spectrum", "--preset", "SQR", "--freq", "1000", "--rate",
+                                  "1000000", "--bits", "16"},
+                                 dir.path());
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.exitCode, 0);
+        tabulor::DdsSetup setup;
+        setup.freq = 1000;
+        setup.rate = 1e6;
+        setup.bits = 16;
+        const QStringList report = tabulor::spectrumReport(tablecases::presetValues("SQR"), setup);
+        QCOMPARE(r.out, report.join(u'\n') + u'\n');
+        // What the report says on its own: the word for 1 kHz at 1 MHz and 16 bits is 66.
+        QVERIFY(report.first().startsWith(QStringLiteral("produced: ")));
+        QVERIFY(report.first().contains(QStringLiteral("M = 66 of 2^16")));
+        QVERIFY(report.size() > 3);
+        QVERIFY(report.last().startsWith(QStringLiteral("worst spur: ")));
+
+        const Run tooled = runTabulor(
+            {"--spectrum", "--preset", "SQR", "--tool", "smooth=33", "--freq", "1000"}, dir.path());
+        QCOMPARE(tooled.exitCode, 0);
+        QCOMPARE(tooled.out, tabulor::spectrumReport(tabulor::findWaveTool(u"smooth")->apply(
+                                                         tablecases::presetValues("SQR"), 33),
+                                                     tabulor::DdsSetup{1000})
+                                     .join(u'\n') +
+                                 u'\n');
+
+        const Run missing = runTabulor({"--spectrum", "none.wav", "--freq", "1000"}, dir.path());
+        QCOMPARE(missing.exitCode, 1);
+        QCOMPARE(missing.out, QString());
+        QVERIFY(missing.err.startsWith(QStringLiteral("tabulor: none.wav: ")));
+    }
+
     void helpAndVersion() {
         QTemporaryDir dir;
         const Run help = runTabulor({QStringLiteral("--help")}, dir.path());
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.contains(QStringLiteral("--export <OUT>")));
         QVERIFY(help.out.contains(QStringLiteral("--preset <NAME>")));
+        for (const char* option : {"--tool <NAME[=ARG]>", "--formula <EXPR>", "--harmonics <LIST>",
+                                   "--spectrum", "--freq <HZ>", "--rate <HZ>", "--bits <N>"})
+            QVERIFY2(help.out.contains(QLatin1String(option)), option);
         const Run version = runTabulor({QStringLiteral("--version")}, dir.path());
         QCOMPARE(version.exitCode, 0);
         QCOMPARE(version.out, QStringLiteral("Tabulor " DDSGEN_VERSION "\n"));

@@ -141,7 +141,7 @@ private slots:
         QSignalSpy modified(&doc, &TableDocument::modifiedChanged);
         doc.applyTable(ramp(0), QStringLiteral("a"));
         QVERIFY(!doc.isModified()); // no file yet
-        doc.setSource({QStringLiteral("/tmp/x.txt"), nullptr, {}});
+        doc.setSource({.path = QStringLiteral("/tmp/x.txt")});
         QVERIFY(!doc.isModified());
         doc.applyTable(ramp(1), QStringLiteral("b"));
         QVERIFY(doc.isModified());
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(modified.last().at(0).toBool(), false);
         doc.undoStack()->redo();
         QVERIFY(doc.isModified());
-        doc.setSource({QStringLiteral("/tmp/y.txt"), nullptr, {}});
+        doc.setSource({.path = QStringLiteral("/tmp/y.txt")});
         QVERIFY(!doc.isModified());
         QCOMPARE(modified.last().at(0).toBool(), false);
         doc.undoStack()->undo();

@@ -6,6 +6,7 @@
 #include "designer/RasterBits.h"
 #include "designer/TableFiles.h"
 #include "tests/designer/FileSizeLimit.h"
+#include "tests/designer/FirmwareHeader.h"
 #include "tests/designer/SpecialFiles.h"
 #include "tests/designer/TableFileCases.h"
 
@@ -28,6 +29,10 @@ using tabulor::WaveTable;
 
 Q_DECLARE_METATYPE(WaveTable)
 Q_DECLARE_METATYPE(tabulor::SaveMode)
+
+using tablecases::firmwareHeader;
+using tablecases::hexLines;
+using tablecases::numbersMasked;
 
 namespace {
 
@@ -57,59 +62,6 @@ RasterBits randomBits(unsigned seed) {
         for (int x = 0; x < 256; ++x)
             b.setPen(x, y, rng() & 1u);
     return b;
-}
-
-// A table's values spelled `0xAB` (or `$ab`), `perLine` to a line, each line ending in `eol`.
-QByteArray hexLines(const WaveTable& t, const char* prefix, bool upper, int perLine,
-                    const QByteArray& eol, const QByteArray& indent = "    ") {
-    QByteArray out;
-    for (int x = 0; x < 256; ++x) {
-        if (x % perLine == 0)
-            out += indent;
-        QByteArray digits = QByteArray::number(t[size_t(x)], 16).rightJustified(2, '0');
-        out += prefix + (upper ? digits.toUpper() : digits);
-        if (x % perLine == perLine - 1)
-            out += (x == 255 ? QByteArray() : QByteArray(",")) + eol;
-        else
-            out += ", ";
-    }
-    return out;
-}
-
-QByteArray decimalLines(const WaveTable& t, const QByteArray& eol) {
-    QByteArray out;
-    for (const QString& line : tabulor::tableLines(t))
-        out += line.toUtf8() + eol;
-    return out;
-}
-
-// A firmware's waveform header as people write them: a guard, defines, comments, a string with
-// braces, and five tables in three spellings, one of them with comments among its numbers.
-QByteArray firmwareHeader(const QByteArray& eol, const char* third = "SAW") {
-    using tablecases::presetValues;
-    QByteArray h = "/* waves.h: the generator's waveforms */" + eol + "#ifndef WAVES_H" + eol +
-                   "#define WAVES_H" + eol + "#include <avr/pgmspace.h>" + eol +
-                   "#define WAVE_COUNT 5" + eol + eol + "// one period of a sine" + eol +
-                   "const uint8_t sine[256] PROGMEM = {" + eol +
-                   decimalLines(presetValues("SIN"), eol) + "};" + eol +
-                   "const uint8_t triangle[256] PROGMEM = {" + eol +
-                   decimalLines(presetValues("TRIANGLE"), eol) + "};" + eol +
-                   "/* the third: hex, eight a line, a note among the numbers */" + eol +
-                   "const uint8_t saw[256] PROGMEM = {" + eol;
-    QByteArray saw = hexLines(presetValues(third), "0x", true, 8, eol);
-    saw.insert(saw.indexOf(eol), " /* 0xFF..0xF8 { } */");
-    h += saw + "};" + eol + "static const uint8_t PROGMEM sqr[] =" + eol + "{" + eol +
-         hexLines(presetValues("SQR"), "0x", false, 16, eol, "\t") + "};" + eol +
-         "const char names[] PROGMEM = \"sine { triangle, saw } sqr ecg\";" + eol +
-         "const uint8_t ecg[256] PROGMEM = {" + decimalLines(presetValues("ECG"), eol) + "};" +
-         eol + "#endif" + eol;
-    return h;
-}
-
-// Every number of a file made one letter: two files alike but for their numbers are equal.
-QByteArray numbersMasked(const QByteArray& bytes) {
-    static const QRegularExpression number(QStringLiteral(R"((0[xX]|\$)?[0-9A-Fa-f]+\b)"));
-    return QString::fromLatin1(bytes).replace(number, QStringLiteral("N")).toLatin1();
 }
 
 // The line numbers `diff` says changed from `before` to `after`, or -1 for anything else it
@@ -522,14 +474,8 @@ private slots:
                                      "&names[i % 8]) + WAVE_COUNT;\n"
                                      "    return 0;\n"
                                      "}\n"));
-        QProcess cc;
-        cc.setWorkingDirectory(dir.path());
-        cc.start(gcc, {QStringLiteral("-mmcu=atmega8"), QStringLiteral("-Os"),
-                       QStringLiteral("-std=c99"), QStringLiteral("-Wall"),
-                       QStringLiteral("-Wextra"), QStringLiteral("-Werror"),
-                       QStringLiteral("main.c"), QStringLiteral("-o"), QStringLiteral("a.elf")});
-        QVERIFY(cc.waitForFinished(60000));
-        QVERIFY2(cc.exitCode() == 0, cc.readAllStandardError().constData());
+        const QString built = tablecases::avrBuildError(dir.path());
+        QVERIFY2(built.isEmpty(), qPrintable(built));
         // Spelled as the table was: upper-case hex of two digits, eight a line, its comment kept.
         QCOMPARE(tablecases::readAll(path), firmwareHeader("\r\n", "ECG"));
     }
@@ -791,14 +737,8 @@ private slots:
                                      "        out = pgm_read_byte(&ecg_wave[i]);\n"
                                      "    return 0;\n"
                                      "}\n"));
-        QProcess cc;
-        cc.setWorkingDirectory(dir.path());
-        cc.start(gcc, {QStringLiteral("-mmcu=atmega8"), QStringLiteral("-Os"),
-                       QStringLiteral("-std=c99"), QStringLiteral("-Wall"),
-                       QStringLiteral("-Wextra"), QStringLiteral("-Werror"),
-                       QStringLiteral("main.c"), QStringLiteral("-o"), QStringLiteral("a.elf")});
-        QVERIFY(cc.waitForFinished(60000));
-        QVERIFY2(cc.exitCode() == 0, cc.readAllStandardError().constData());
+        const QString built = tablecases::avrBuildError(dir.path());
+        QVERIFY2(built.isEmpty(), qPrintable(built));
 
         const QString nm = QStandardPaths::findExecutable(QStringLiteral("avr-nm"));
         if (nm.isEmpty())

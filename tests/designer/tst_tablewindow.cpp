@@ -9,21 +9,25 @@
 #include "designer/TableFiles.h"
 #include "designer/uMain.h"
 #include "platform/ErrorBox.h"
+#include "tests/designer/FirmwareHeader.h"
 #include "tests/designer/TableFileCases.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <cmath>
 #include <functional>
 
 using platform::clYellow;
@@ -94,7 +98,8 @@ public:
 private:
     std::function<void(QWidget*)> m_answer;
     QTimer m_timer;
-    QWidget* m_last = nullptr;
+    // Guarded: the next dialog may be made where the last one was.
+    QPointer<QWidget> m_last;
 };
 
 std::function<void(QWidget*)> chooseFile(const QString& path) {
@@ -114,6 +119,32 @@ std::function<void(QWidget*)> answerBox(QMessageBox::StandardButton which, QStri
         *text = box->text();
         box->button(which)->click();
     };
+}
+
+// Answers the question which table to edit with `item` (a null text: Cancel), after noting the
+// entries offered and the one proposed.
+std::function<void(QWidget*)> chooseTable(const QString& item, QStringList* offered = nullptr,
+                                          QString* proposed = nullptr) {
+    return [=](QWidget* w) {
+        auto* dialog = qobject_cast<QInputDialog*>(w);
+        QVERIFY(dialog);
+        if (offered)
+            *offered = dialog->comboBoxItems();
+        if (proposed)
+            *proposed = dialog->textValue();
+        if (item.isNull()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setTextValue(item);
+        dialog->accept();
+    };
+}
+
+// Closes any dialog unanswered, for a step that must show none (counted by ModalAnswer::seen).
+void rejectAny(QWidget* w) {
+    if (auto* dialog = qobject_cast<QDialog*>(w))
+        dialog->reject();
 }
 
 // Collects the error boxes' messages instead of showing them.
@@ -358,12 +389,251 @@ private slots:
         QCOMPARE(shownTitle(*form), named + note);
         press(*form, Qt::Key_Y);
         QCOMPARE(shownTitle(*form), named + u'*' + note);
-        // Saved under its own name: 256 samples now, and nothing left unsaved.
-        ModalAnswer noDialog([](QWidget*) { QFAIL("Ctrl+S asked for a name again"); });
+        // Read with loss, so saved under a new name: that file is the document's now, whole.
+        {
+            ModalAnswer answer(chooseFile(dir.filePath(QStringLiteral("ramp-2.wav"))));
+            press(*form, Qt::Key_S);
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — ramp-2.wav"));
+        stroke(form->Image1, Qt::RightButton, {{128, 0}, {128, 255}});
+        QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — ramp-2.wav*"));
+        press(*form, Qt::Key_Z);
+        QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — ramp-2.wav"));
+    }
+
+    // A header or assembler file of several tables asks which one to edit, offering their names
+    // and proposing the first that reads; Ctrl+S then rewrites that table's numbers only, and
+    // the firmware still builds. Saved twice, and again after an undo.
+    void severalTablesOneEditedInPlace() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("waves.h"));
+        const QByteArray original = tablecases::firmwareHeader("\r\n");
+        QVERIFY(tablecases::writeAll(path, original));
+        const tabulor::TableReadResult before = tabulor::readTableFile(path, 2);
+        QCOMPARE(before.error, QString());
+        const tabulor::TableInFile saw = before.content.tables[2];
+
+        auto form = shownForm();
+        QStringList offered;
+        QString proposed;
+        {
+            ModalAnswer answer([&](QWidget* w) {
+                if (qobject_cast<QFileDialog*>(w))
+                    chooseFile(path)(w);
+                else
+                    chooseTable(QStringLiteral("saw"), &offered, &proposed)(w);
+            });
+            press(*form, Qt::Key_O);
+            QCOMPARE(answer.seen, 2);
+        }
+        QCOMPARE(offered, (QStringList{"sine", "triangle", "saw", "sqr", "ecg"}));
+        QCOMPARE(proposed, QStringLiteral("sine"));
+        QCOMPARE(tabulor::tableOf(form->Document->entries()), before.content.table);
+        QCOMPARE(form->Document->source().tableIndex, 2);
+        QCOMPARE(form->Document->source().tableName(), QStringLiteral("saw"));
+        const QString named = kBaseTitle + QStringLiteral(" — waves.h");
+        const QString note = QStringLiteral(" (saw, table 3 of 5)");
+        QCOMPARE(shownTitle(*form), named + note);
+
+        // The bytes outside the table as they were, its numbers as the window shows them.
+        const auto savedAsShown = [&] {
+            const QByteArray now = tablecases::readAll(path);
+            QCOMPARE(now.left(saw.begin()), original.left(saw.begin()));
+            QCOMPARE(now.mid(now.size() - (original.size() - saw.end())), original.mid(saw.end()));
+            QCOMPARE(tablecases::numbersMasked(now), tablecases::numbersMasked(original));
+            const tabulor::TableReadResult back = tabulor::readTableFile(path, 2);
+            QCOMPARE(back.error, QString());
+            QCOMPARE(back.content.table, form->Document->table());
+            QCOMPARE(shownTitle(*form), named + note);
+        };
+        ModalAnswer noDialog(rejectAny);
+        stroke(form->Image1, Qt::LeftButton, {{0, 30}, {128, 220}, {255, 40}});
+        QCOMPARE(shownTitle(*form), named + u'*' + note);
         press(*form, Qt::Key_S);
+        savedAsShown();
+        QVERIFY(tablecases::readAll(path) != original);
+        const QByteArray once = tablecases::readAll(path);
+        press(*form, Qt::Key_S);
+        QCOMPARE(tablecases::readAll(path), once);
+        QCOMPARE(shownTitle(*form), named + note);
+
+        press(*form, Qt::Key_Z);
+        QCOMPARE(shownTitle(*form), named + u'*' + note);
+        QCOMPARE(tabulor::tableOf(form->Document->entries()), before.content.table);
+        press(*form, Qt::Key_S);
+        QCOMPARE(tablecases::readAll(path), original);
+        press(*form, Qt::Key_Y);
+        press(*form, Qt::Key_S);
+        savedAsShown();
+        QCOMPARE(tablecases::readAll(path), once);
         QCOMPARE(noDialog.seen, 0);
-        QCOMPARE(shownTitle(*form), named);
-        QCOMPARE(tablecases::readAll(wav).size(), 44 + 256);
+
+        QVERIFY(tablecases::writeAll(dir.filePath(QStringLiteral("main.c")),
+                                     tablecases::firmwareMain()));
+        const QString built = tablecases::avrBuildError(dir.path());
+        if (built.isNull())
+            QSKIP("avr-gcc is not installed (Debian: gcc-avr avr-libc)");
+        QVERIFY2(built.isEmpty(), qPrintable(built));
+    }
+
+    // Cancelling the question opens nothing; a file of one table opens at once; Save As onto the
+    // file itself still keeps the other tables.
+    void tableChoiceCancelledOrNotNeeded() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("waves.h"));
+        const QByteArray original = tablecases::firmwareHeader("\n");
+        QVERIFY(tablecases::writeAll(path, original));
+        auto form = shownForm();
+        stroke(form->Image1, Qt::LeftButton, {{10, 100}, {200, 30}});
+        const RasterBits raster = bitsOf(*form);
+        const QString memo = form->Memo1->toPlainText();
+        ErrorCatcher errors;
+        for (int i = 0; i < 2; ++i) {
+            ModalAnswer cancel(chooseTable(QString()));
+            drop(form.get(), path);
+            QCOMPARE(cancel.seen, 1);
+            QCOMPARE(bitsOf(*form), raster);
+            QCOMPARE(form->Memo1->toPlainText(), memo);
+            QCOMPARE(form->Document->undoStack()->index(), 1);
+            QCOMPARE(shownTitle(*form), kBaseTitle);
+            QVERIFY(form->Document->source().path.isEmpty());
+        }
+        QCOMPARE(errors.messages, QStringList());
+
+        const QString one = dir.filePath(QStringLiteral("sin.inc"));
+        QVERIFY(tablecases::writeAll(
+            one, "; one table\nsin:\n" + tablecases::hexLines(tablecases::presetValues("SIN"), "$",
+                                                              false, 16, "\n", "  .db ")));
+        {
+            ModalAnswer none(rejectAny);
+            QVERIFY(form->Files->open(one));
+            QCOMPARE(none.seen, 0);
+        }
+        QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — sin.inc"));
+        QCOMPARE(form->Document->source().save, tabulor::SaveMode::InPlace);
+
+        {
+            ModalAnswer answer(chooseTable(QStringLiteral("sqr")));
+            QVERIFY(form->Files->open(path));
+        }
+        QTest::mouseClick(button(*form, QStringLiteral("SAW")), Qt::LeftButton);
+        {
+            ModalAnswer answer(chooseFile(path));
+            press(*form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(*tabulor::readTableFile(path, QStringLiteral("sqr")).content.table,
+                 tablecases::presetValues("SAW"));
+        QCOMPARE(tablecases::numbersMasked(tablecases::readAll(path)),
+                 tablecases::numbersMasked(original));
+        QCOMPARE(*tabulor::readTableFile(path, QStringLiteral("saw")).content.table,
+                 tablecases::presetValues("SAW"));
+        QCOMPARE(*tabulor::readTableFile(path, QStringLiteral("sine")).content.table,
+                 tablecases::presetValues("SIN"));
+    }
+
+    // A file read with loss: Ctrl+S asks, proposing a name not yet taken in the same folder, and
+    // leaves the file as it was; the new file is the document's, saved by later Ctrl+S at once.
+    void lossyFileIsNeverOverwritten_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("note");
+        QByteArray stereo;
+        for (int i = 0; i < 1000; ++i) {
+            const auto v = qint16(std::lround(12000 * std::sin(2 * M_PI * i / 1000.0)));
+            for (int channel = 0; channel < 2; ++channel)
+                stereo += QByteArray(reinterpret_cast<const char*>(&v), 2);
+        }
+        QByteArray wav48 = tablecases::wav(1, 2, 16, stereo);
+        qToLittleEndian<quint32>(48000, wav48.data() + 24);
+        qToLittleEndian<quint32>(48000 * 4, wav48.data() + 28);
+        QTest::newRow("wav: 1000 samples, 16-bit stereo, 48 kHz")
+            << "wave.wav" << wav48 << "1000 samples resampled to 256";
+        QTest::newRow("wav: 256 samples of 16 bits")
+            << "wave.wav" << tablecases::wav(1, 1, 16, QByteArray(512, '\x10')) << "read with loss";
+        QImage other(256, 256, QImage::Format_RGB32);
+        other.fill(Qt::white);
+        for (int x = 0; x < 256; ++x)
+            other.setPixel(x, 255 - x, qRgb(0, 0, 255));
+        QTest::newRow("png: blue on white")
+            << "wave.png" << tablecases::png(other) << "read with loss";
+    }
+    void lossyFileIsNeverOverwritten() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, note);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        QVERIFY(tablecases::writeAll(path, bytes));
+        // A name already taken is not proposed.
+        const QString taken = tabulor::unusedFileName(path);
+        QVERIFY(tablecases::writeAll(taken, "mine"));
+        const QString fresh = tabulor::unusedFileName(path);
+        QCOMPARE(QFileInfo(fresh).absolutePath(), QFileInfo(path).absolutePath());
+
+        auto form = shownForm();
+        drop(form.get(), path);
+        const QString named = kBaseTitle + QStringLiteral(" — ") + fileName;
+        QCOMPARE(shownTitle(*form), named + QStringLiteral(" (") + note + u')');
+        stroke(form->Image1, Qt::LeftButton, {{0, 30}, {255, 220}});
+
+        // Cancelled: nothing written, still unsaved.
+        for (int i = 0; i < 2; ++i) {
+            ModalAnswer cancel(rejectAny);
+            press(*form, Qt::Key_S);
+            QCOMPARE(cancel.seen, 1);
+            QVERIFY(form->Document->isModified());
+        }
+        QStringList proposals;
+        {
+            ModalAnswer answer([&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                QVERIFY(dialog);
+                proposals << dialog->selectedFiles();
+                // Taken as proposed; a question about overwriting could not be answered from
+                // here, and the checks below see an overwrite anyway.
+                dialog->setOption(QFileDialog::DontConfirmOverwrite);
+                static_cast<QDialog*>(dialog)->accept();
+            });
+            press(*form, Qt::Key_S);
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(proposals, QStringList{fresh});
+        QCOMPARE(tablecases::readAll(path), bytes);
+        QCOMPARE(tablecases::readAll(taken), QByteArray("mine"));
+        const tabulor::TableReadResult saved = tabulor::readTableFile(fresh);
+        QCOMPARE(saved.error, QString());
+        QCOMPARE(saved.content.save, tabulor::SaveMode::Rewrite);
+        QCOMPARE(form->Document->source().path, QFileInfo(fresh).absoluteFilePath());
+        QCOMPARE(shownTitle(*form),
+                 kBaseTitle + QStringLiteral(" — ") + QFileInfo(fresh).fileName());
+
+        // From now on Ctrl+S saves the new file without asking, twice in a row.
+        ModalAnswer noDialog(rejectAny);
+        for (int i = 0; i < 2; ++i) {
+            stroke(form->Image1, Qt::RightButton, {{100 + 20 * i, 0}, {100 + 20 * i, 255}});
+            QVERIFY(form->Document->isModified());
+            press(*form, Qt::Key_S);
+            QVERIFY(!form->Document->isModified());
+            const tabulor::TableFileContent back = tabulor::readTableFile(fresh).content;
+            if (back.drawing)
+                QCOMPARE(*back.drawing, bitsOf(*form));
+            else
+                QCOMPARE(back.table, form->Document->table());
+        }
+        QCOMPARE(noDialog.seen, 0);
+        QCOMPARE(tablecases::readAll(path), bytes);
+    }
+
+    void tableChoicesNameEachTable() {
+        std::vector<tabulor::TableInFile> tables(5);
+        tables[0].name = QStringLiteral("sine");
+        tables[1].name = QStringLiteral("saw");
+        tables[3].name = QStringLiteral("saw");
+        tables[4].name = QStringLiteral("a\x1b[2Jb");
+        QCOMPARE(tabulor::tableChoices(tables),
+                 (QStringList{"sine", "saw (table 2)", "table 3", "saw (table 4)", "a\\x1b[2Jb"}));
     }
 
     // The first Ctrl+S asks for a name, later ones save under it; a name without an extension
@@ -449,7 +719,8 @@ private slots:
         QMenu* menu = nullptr;
         QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
         const QList<QAction*> actions = menu->actions();
-        QCOMPARE(actions.size(), standard->actions().size() + 3);
+        // Then the tool window's entries (tst_toolwindow).
+        QCOMPARE(actions.size(), standard->actions().size() + 3 + 5);
         QCOMPARE(actions[0]->text(), QStringLiteral("Open table…"));
         QCOMPARE(actions[1]->text(), QStringLiteral("Save table as…"));
         QVERIFY(actions[2]->isSeparator());

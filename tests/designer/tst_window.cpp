@@ -179,8 +179,7 @@ private slots:
         if (qobject_cast<QLabel*>(w)) {
             // Labels size themselves to their text, from the layout's size up.
             QCOMPARE(w->pos(), rect.topLeft());
-            QVERIFY(w->width() >= rect.width() && w->width() >= w->sizeHint().width());
-            QVERIFY(w->height() >= rect.height());
+            QCOMPARE(w->size(), rect.size().expandedTo(w->sizeHint()));
         } else {
             QCOMPARE(w->geometry(), rect);
         }

@@ -52,9 +52,18 @@ done
 gen=$root/usr/bin/dds-virtual-generator
 [[ -x $gen ]] || fail "the virtual generator is not in /usr/bin"
 
+# The licence, machine-readable (DEP-5), where Debian keeps each package's.
+copyright=$root/usr/share/doc/dds-generator-tools/copyright
+if [[ ! -f $copyright ]]; then
+    fail "no copyright file in /usr/share/doc/dds-generator-tools"
+else
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+        "$copyright" || fail "$copyright is not in the machine-readable format"
+    grep -q '^License: GPL-3.0-or-later$' "$copyright" || fail "$copyright names no GPL-3.0-or-later"
+fi
+
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libqt6charts6 libqt6serialport6 fonts-wine fonts-crosextra-carlito \
-    libqt6svg6; do
+for p in libqt6widgets6 libqt6charts6 libqt6serialport6 fonts-wine fonts-crosextra-carlito; do
     grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 ((status == 0)) && echo "$(basename "$deb"): ${#desktops[@]} menu entries, programs and icons in place"

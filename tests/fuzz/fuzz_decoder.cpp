@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The virtual generator's frame decoder on arbitrary byte streams with arbitrary timing: each
-// input is a series of (byte, milliseconds since the previous byte) pairs. Whatever arrives, the
+// input is a series of (byte, milliseconds since the previous byte) pairs; the gap also sets how
+// long the byte may have waited to be read (0 to 60 ms). Whatever arrives, the
 // decoder must not crash, and a frame it calls well-formed must really be one.
-#include "tools/FrameDecoder.h"
+#include "generator/FrameDecoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -11,13 +13,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-void check(const vgen::Report& r) {
-    if (vgen::describe(r).empty())
+void check(const generator::Report& r) {
+    if (generator::describe(r).empty())
         std::abort();
     if (!r.ok())
         return;
-    using D = vgen::FrameDecoder;
-    if (r.data.size() != 6 || r.pause < D::kMinPause - D::kArrivalJitter ||
+    using D = generator::FrameDecoder;
+    // A pause passes only when the lead byte's wait, as far as it is allowed, makes up for it,
+    // and never under the plainly short.
+    if (r.data.size() != 6 || r.pause < D::kPlainlyShort ||
+        r.pause + std::min(r.leadWait, D::kMaxLeadWait) < D::kMinPause - D::kArrivalJitter ||
         r.wave >= kestrune::kWaveCount || r.freq < kestrune::kMinFreq ||
         r.freq > kestrune::kMaxFreq)
         std::abort();
@@ -30,8 +35,8 @@ void check(const vgen::Report& r) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    vgen::FrameDecoder decoder;
-    auto t = vgen::Clock::time_point{} + 1h;
+    generator::FrameDecoder decoder;
+    auto t = generator::Clock::time_point{} + 1h;
     for (std::size_t i = 0; i + 1 < size; i += 2) {
         // Gaps from 0 to about 2 s: short ones, every millisecond around the shortest pause that
         // passes, and long ones past the time a lead byte waits for its data.
@@ -42,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (g % 7 == 0)
             if (auto r = decoder.idle(t))
                 check(*r);
-        for (const auto& r : decoder.feed(data[i], t))
+        const auto wait = std::chrono::milliseconds(g * 37 % 61);
+        for (const auto& r : decoder.feed(data[i], t, t - wait))
             check(r);
     }
     if (auto r = decoder.finish())

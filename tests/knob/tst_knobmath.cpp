@@ -14,14 +14,19 @@ private slots:
         QTest::addColumn<int>("max");
         QTest::addColumn<float>("interval");
         QTest::addColumn<qint64>("steps");
-        QTest::newRow("1..100") << 1 << 100 << float(300.0 / 99) << qint64(99);
+        // Expected intervals: 300 degrees over the steps, rounded to the nearest 32-bit float,
+        // worked out apart from the code with Python's exact fractions:
+        //   struct.unpack('f', struct.pack('f', float(Fraction(300, steps))))[0]
+        // 300/99 -> 3.0303030014038086, 300/29 -> 10.344827651977539,
+        // 300/4294967295 -> 6.984919309616089e-08.
+        QTest::newRow("1..100") << 1 << 100 << 3.0303030014038086f << qint64(99);
         QTest::newRow("1..30 is the float nearest 300/29")
             << 1 << 30 << 10.344827651977539f << qint64(29);
         QTest::newRow("Min = Max has no step") << 7 << 7 << 0.0f << qint64(0);
         QTest::newRow("reversed 10..0 steps backwards") << 10 << 0 << -30.0f << qint64(10);
         // Max - Min overflows 32 bits; wrapped round it would read as -1 and give -300.
         QTest::newRow("whole int range")
-            << INT_MIN << INT_MAX << float(300.0L / 4294967295.0L) << qint64(4294967295LL);
+            << INT_MIN << INT_MAX << 6.984919309616089e-08f << qint64(4294967295LL);
     }
     void angleInterval() {
         QFETCH(int, min);

@@ -4,11 +4,11 @@
 // The panel's test fixture, shared by the panel's test programs: a window with a virtual generator
 // at the far end of its line, and helpers to drive it and read what reached the line.
 
+#include "generator/VirtualLine.h"
 #include "knob/uZelkKnob.h"
 #include "panel/Frame.h"
 #include "panel/uMain.h"
 #include "platform/ErrorBox.h"
-#include "tools/VirtualLine.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 // Enabled flags in a fixed order: btnConnect cbPort btnDisconnect btnSend btnStart btnStop rgWave
 // ZelkKnob1 rgRange.
@@ -86,24 +87,62 @@ inline QByteArray asBytes(const std::vector<std::uint8_t>& v) {
     return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
 }
 
-// The far end stamps a byte when its reader wakes up, after the kernel has moved it across the
-// pseudo-terminal; with the window busy on both cores of a test machine that can be late by more
-// than the virtual generator allows, and a late lead byte makes the pause look short. The tests
-// check the pause against the request's own clock (PanelFixture::pausedAfterRequest); at the far
-// end it only has to be a pause.
-inline constexpr vgen::Clock::duration kTestSlack = std::chrono::milliseconds(50);
+using WriteRecord = platform::TBComPort::WriteRecord;
+
+// The far end of the tests' lines: a busy machine (or a test that keeps the event loop from
+// running) can hold the panel up between two bytes of a frame well past the virtual generator's
+// limits, so the far end waits long for them and judges only what arrives and in what order.
+inline constexpr generator::VirtualLine::History kKept = generator::VirtualLine::History::Kept;
+inline constexpr generator::FrameDecoder::Patience kLoadProof{std::chrono::seconds(1),
+                                                              std::chrono::seconds(20)};
+
+// The pauses of the frames in the program's own writes on one connection, on its own clock: from
+// the end of the lead byte's write to the start of the first data byte's write. The writes must
+// be whole frames, a lead byte and six data bytes, one Write each, in that order; only a last
+// lead byte may stand alone (its frame dropped with the line). Nothing when they are not.
+inline std::optional<std::vector<std::chrono::steady_clock::duration>>
+writtenPauses(const std::vector<WriteRecord>& writes) {
+    std::vector<std::chrono::steady_clock::duration> pauses;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const WriteRecord& w = writes[i];
+        if (w.bytes.size() != 1 || w.written != 1)
+            return std::nullopt;
+        if (i % 7 == 0) {
+            if (quint8(w.bytes[0]) != kestrune::kLeadByte)
+                return std::nullopt;
+        } else if (i % 7 == 1) {
+            pauses.push_back(w.started - writes[i - 1].done);
+        }
+    }
+    return pauses;
+}
+
+// True when the writes are `frames` whole frames (and perhaps a lead byte left alone after
+// them), each paused for at least 200 ms.
+inline bool pausedAtWrites(const std::vector<WriteRecord>& writes, std::size_t frames) {
+    const auto pauses = writtenPauses(writes);
+    if (!pauses || pauses->size() != frames || writes.size() < 7 * frames ||
+        writes.size() > 7 * frames + 1)
+        return false;
+    for (auto p : *pauses)
+        if (p < std::chrono::milliseconds(kestrune::kFramePauseMs))
+            return false;
+    return true;
+}
 
 // The panel with a virtual generator at the far end of its line, and the error box replaced by a
 // list of the messages it would have shown.
 struct PanelFixture {
-    vgen::VirtualLine line{{}, kTestSlack};
+    generator::VirtualLine line{{}, kKept, kLoadProof};
     QStringList errors;
+    std::vector<WriteRecord> writes; // the program's own writes on the window's port
     platform::ErrorSink oldSink;
     std::unique_ptr<kestrune::TForm1> form;
 
     explicit PanelFixture(platform::PortSource ports = {}) {
         oldSink = platform::setErrorSink([this](QWidget*, const QString& m) { errors << m; });
         form = std::make_unique<kestrune::TForm1>(nullptr, std::move(ports));
+        form->BComPort1.SetOnWrite([this](const WriteRecord& w) { writes.push_back(w); });
         form->show();
         form->cbPort->setEditText(QString::fromStdString(line.path()));
     }
@@ -113,7 +152,7 @@ struct PanelFixture {
     }
 
     void click(QWidget* w, Qt::MouseButton b = Qt::LeftButton, QPoint at = {}) {
-        requestAt = vgen::Clock::now();
+        requestAt = generator::Clock::now();
         QTest::mouseClick(w, b, {}, at);
     }
     // On the item's round indicator: a radio button takes clicks on its indicator and text only.
@@ -128,29 +167,30 @@ struct PanelFixture {
         return f.framePending() && f.Timer1->isActive() && f.Timer1->interval() == 200 &&
                f.Timer1->timerType() == Qt::PreciseTimer;
     }
-    // The first data byte came at least 200 ms after the last request was made. The far end's
-    // arrival times are never early, so this holds for every correct pause, however loaded the
-    // machine (the pause between arrivals can look shorter when the lead byte is read late).
+    // The 200 ms rule as the far end can judge it on a loaded machine: the first data byte came
+    // at least 200 ms after the last request was made. Arrival times are never early, so this
+    // holds for every correct pause (the pause between arrivals can look shorter when the lead
+    // byte is read late); the rule itself is judged on the program's writes (pausedAtWrites).
     bool pausedAfterRequest() const {
         const auto got = line.bytes();
         return got.size() >= 2 && got[1].at - requestAt >= std::chrono::milliseconds(200);
     }
-    vgen::Clock::time_point requestAt;
+    generator::Clock::time_point requestAt;
     void connect() {
         click(form->btnConnect);
         QVERIFY(form->BComPort1.Connected());
     }
     std::vector<std::uint8_t> values() const { return valuesOn(line); }
-    static std::vector<std::uint8_t> valuesOn(const vgen::VirtualLine& l) {
+    static std::vector<std::uint8_t> valuesOn(const generator::VirtualLine& l) {
         std::vector<std::uint8_t> v;
         for (const auto& b : l.bytes())
             v.push_back(b.value);
         return v;
     }
-    std::vector<vgen::Report> frames(std::size_t n = 1) { return framesOn(line, n); }
+    std::vector<generator::Report> frames(std::size_t n = 1) { return framesOn(line, n); }
     // Waits for n frames to arrive, plus a margin for anything that should not come. The event
     // loop runs freely meanwhile (QTest::qWaitFor sleeps in steps, which would delay Timer1).
-    static std::vector<vgen::Report> framesOn(const vgen::VirtualLine& l, std::size_t n) {
+    static std::vector<generator::Report> framesOn(const generator::VirtualLine& l, std::size_t n) {
         waitFor([&] { return l.reports().size() >= n; }, 3000);
         waitFor([] { return false; }, 50);
         return l.reports();
@@ -173,7 +213,7 @@ struct PanelFixture {
 
     // After a fault the panel carries on: Connect to a good line and START put one whole frame
     // with the panel's state on it, and nothing more is reported.
-    void stillUsable(vgen::VirtualLine& good) {
+    void stillUsable(generator::VirtualLine& good) {
         const qsizetype errorsBefore = errors.size();
         if (form->BComPort1.Connected())
             click(form->btnDisconnect);
@@ -182,10 +222,12 @@ struct PanelFixture {
         form->cbPort->setEditText(QString::fromStdString(good.path()));
         click(form->btnConnect);
         QVERIFY(form->BComPort1.Connected());
+        writes.clear();
         click(form->btnStart);
         const auto got = framesOn(good, 1);
         QCOMPARE(got.size(), std::size_t(1));
-        QVERIFY2(got[0].ok(), vgen::describe(got[0]).c_str());
+        QVERIFY2(got[0].intact(), generator::describe(got[0]).c_str());
+        QVERIFY(pausedAtWrites(writes, 1));
         QCOMPARE(asBytes(valuesOn(good)),
                  frameBytes(1, quint8(form->rgWave->ItemIndex()), form->Freq));
         QCOMPARE(errors.size(), errorsBefore);

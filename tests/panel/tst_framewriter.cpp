@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The frame writer the window and the command line share, driven without a window: the pause is
 // the test's to end.
+#include "generator/VirtualLine.h"
 #include "panel/FrameWriter.h"
-#include "tools/VirtualLine.h"
 
 #include <QTest>
 
@@ -12,13 +12,15 @@ using kestrune::FrameWriter;
 namespace {
 
 struct Rig {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     platform::TBComPort port;
     QList<int> pauses; // the pauses asked for
     FrameData state{1, 4, 0xE8, 0x03, 0, 0};
     FrameWriter writer{port, [this](int ms) { pauses << ms; }, [this] { return state; }};
+    std::vector<platform::TBComPort::WriteRecord> writes; // as the port made them
 
     Rig() {
+        port.SetOnWrite([this](const platform::TBComPort::WriteRecord& w) { writes.push_back(w); });
         port.SetPort(QString::fromStdString(line.path()));
         port.Open();
     }
@@ -53,7 +55,13 @@ void TestFrameWriter::leadBytePauseThenTheStateAfterIt() {
     r.writer.pauseOver();
     QVERIFY(!r.writer.pending());
     QTRY_COMPARE(r.got(), QByteArray::fromHex("00000901000000"));
+    // One Write a byte; the writer's own figure of the pause (the benchmark's) lies within the
+    // port's: from the end of the lead byte's write to the start of the first data byte's.
+    QCOMPARE(r.writes.size(), std::size_t(7));
+    for (const auto& w : r.writes)
+        QCOMPARE(w.written, 1);
     QVERIFY(r.writer.lastPause() >= std::chrono::nanoseconds(0));
+    QVERIFY(r.writer.lastPause() <= r.writes[1].started - r.writes[0].done);
     // A second end of the same pause writes nothing.
     r.writer.pauseOver();
     QTest::qWait(50);

@@ -94,6 +94,7 @@ void TestFrequencyField::fieldFreqAndFrameAgree() {
         if (a == Stop) {
             QCOMPARE(b.frames().size(), std::size_t(1));
             b.line.clear();
+            b.writes.clear();
         }
         f.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -135,8 +136,10 @@ void TestFrequencyField::fieldFreqAndFrameAgree() {
         const TForm1& f = *b.form;
         const auto got = b.line.reports();
         QCOMPARE(got.size(), std::size_t(1));
-        // Five lines read at once can stamp a lead byte late: the pause is measured from the click.
-        QCOMPARE(got[0].kind, vgen::Report::Kind::Frame);
+        // Five lines read at once can stamp a lead byte late: the pause is judged on the
+        // program's writes, and at the far end from the click.
+        QCOMPARE(got[0].kind, generator::Report::Kind::Frame);
+        QVERIFY(pausedAtWrites(b.writes, 1));
         QVERIFY(b.pausedAfterRequest());
         const QString field = b.freqEdit()->text();
         QVERIFY2(got[0].freq == f.Freq && field == QString::number(f.Freq),

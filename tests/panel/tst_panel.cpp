@@ -247,6 +247,7 @@ void TestPanel::userActionSendsFrame() {
         b.click(f.btnStart);
         QVERIFY(b.frames().size() == 1);
         b.line.clear();
+        b.writes.clear();
         b.click(f.btnStop);
         break;
     case Set:
@@ -273,11 +274,12 @@ void TestPanel::userActionSendsFrame() {
         break;
     }
     QVERIFY(PanelFixture::pauseArmed(f));
-    QVERIFY(b.line.bytes().size() <= 1); // no data byte before the pause
+    QCOMPARE(b.writes.size(), std::size_t(1)); // no data byte before the pause
     const auto frames = b.frames();
     QCOMPARE(frames.size(), std::size_t(1));
-    QCOMPARE(frames[0].kind, vgen::Report::Kind::Frame);
+    QVERIFY2(frames[0].intact(), generator::describe(frames[0]).c_str());
     QCOMPARE(asBytes(b.values()), expected);
+    QVERIFY(pausedAtWrites(b.writes, 1));
     QVERIFY(b.pausedAfterRequest());
     QVERIFY(!f.framePending());
     QVERIFY(b.errors.isEmpty());
@@ -307,22 +309,33 @@ void TestPanel::pauseKeepsWindowResponsive() {
     TForm1& f = *b.form;
     b.connect();
     b.click(f.btnStart);
-    const vgen::Clock::time_point startAt = b.requestAt;
+    const generator::Clock::time_point startAt = b.requestAt;
     // The lead byte is out at once, the window goes on handling events during the pause.
-    QTRY_COMPARE_WITH_TIMEOUT(b.line.bytes().size(), std::size_t(1), 150);
+    QCOMPARE(b.writes.size(), std::size_t(1));
+    // Judged on the program's own state, not on the clock: however late this process gets the
+    // processor, a 20 ms timer is due before the pause's 200 ms one and so fires first.
     bool timerFired = false;
-    QTimer::singleShot(20, [&] { timerFired = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(timerFired, 150);
-    QVERIFY(f.framePending());
-    // A change made now is what the frame carries.
-    b.choose(f.rgWave, 4);
-    f.seFreq->SetValue(777);
-    QVERIFY(f.framePending());
-    QCOMPARE(b.line.bytes().size(), std::size_t(1));
+    bool pendingWhenFired = false;
+    bool pendingAfterChange = false;
+    std::size_t writesAfterChange = 0;
+    QTimer::singleShot(20, [&] {
+        timerFired = true;
+        pendingWhenFired = f.framePending();
+        // A change made now is what the frame carries.
+        b.choose(f.rgWave, 4);
+        f.seFreq->SetValue(777);
+        pendingAfterChange = f.framePending();
+        writesAfterChange = b.writes.size();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(timerFired, 10000);
+    QVERIFY(pendingWhenFired);
+    QVERIFY(pendingAfterChange);
+    QCOMPARE(writesAfterChange, std::size_t(1));
 
     const auto frames = b.frames();
     QCOMPARE(frames.size(), std::size_t(1));
     QCOMPARE(asBytes(b.values()), frameBytes(1, 4, 777));
+    QVERIFY(pausedAtWrites(b.writes, 1));
     b.requestAt = startAt;
     QVERIFY(b.pausedAfterRequest());
 }
@@ -337,14 +350,16 @@ void TestPanel::secondRequestJoinsTheFrame() {
     const auto frames = b.frames();
     QTest::qWait(250);
     QCOMPARE(b.line.reports().size(), std::size_t(1));
-    QCOMPARE(frames[0].kind, vgen::Report::Kind::Frame);
+    QCOMPARE(frames[0].kind, generator::Report::Kind::Frame);
     QCOMPARE(asBytes(b.values()), frameBytes(1, 0, 1000));
+    QVERIFY(pausedAtWrites(b.writes, 1));
 
     // The next request after the frame is a whole new frame.
     b.line.clear();
     b.click(f.btnSend);
     QCOMPARE(b.frames().size(), std::size_t(1));
     QCOMPARE(asBytes(b.values()), frameBytes(1, 0, 1000));
+    QVERIFY(pausedAtWrites(b.writes, 2));
 }
 
 void TestPanel::disconnectOrCloseDuringPauseDropsFrame_data() {
@@ -359,7 +374,7 @@ void TestPanel::disconnectOrCloseDuringPauseDropsFrame() {
     TForm1& f = *b.form;
     b.connect();
     b.click(f.btnStart);
-    QTRY_COMPARE_WITH_TIMEOUT(b.line.bytes().size(), std::size_t(1), 150);
+    QCOMPARE(b.writes.size(), std::size_t(1)); // the lead byte is written, the pause begun
     if (close)
         f.close();
     else
@@ -413,7 +428,7 @@ void TestPanel::hangUpReportedAsLostPort() {
     b.connect();
     // Far end gone during the pause: reported once as the port's loss, not as failed writes.
     b.click(f.btnStart);
-    QTRY_COMPARE_WITH_TIMEOUT(b.line.bytes().size(), std::size_t(1), 150);
+    QCOMPARE(b.writes.size(), std::size_t(1)); // the lead byte is written, the pause begun
     b.line.hangUp();
     QTRY_COMPARE(b.errors,
                  QStringList{platform::comport::lost(QString::fromStdString(b.line.path()))});
@@ -429,7 +444,7 @@ void TestPanel::timedOutByteDropsRestOfFrame() {
     TForm1& f = *b.form;
     b.connect();
     b.click(f.btnStart);
-    QTRY_COMPARE_WITH_TIMEOUT(b.line.bytes().size(), std::size_t(1), 150);
+    QCOMPARE(b.writes.size(), std::size_t(1)); // the lead byte is written, the pause begun
     // The line stops taking bytes: the first data byte times out.
     b.line.jam(0xAA);
     QTRY_COMPARE_WITH_TIMEOUT(b.errors, QStringList{writeFailed}, 3000);

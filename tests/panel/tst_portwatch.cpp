@@ -24,7 +24,7 @@ PortInfo port(const QString& name, const QString& stableName = {}) {
     return {name, "USB Serial", "Maker", quint16(0x1a86), quint16(0x7523), "0001", stableName};
 }
 
-QString lostText(const vgen::VirtualLine& line) {
+QString lostText(const generator::VirtualLine& line) {
     return QStringLiteral("Порт %1 отключён").arg(QString::fromStdString(line.path()));
 }
 
@@ -90,7 +90,7 @@ void TestPortWatch::lostLineReportedOnce() {
     b.connect();
     if (when == "pause") {
         b.click(f.btnStart);
-        QTRY_COMPARE(b.line.bytes().size(), std::size_t(1));
+        QCOMPARE(b.writes.size(), std::size_t(1));
         QVERIFY(f.framePending());
     } else if (when == "between") {
         b.click(f.btnStart);
@@ -113,7 +113,7 @@ void TestPortWatch::lostLineReportedOnce() {
     QTest::qWait(400);
     QCOMPARE(b.errors.size(), 1);
 
-    vgen::VirtualLine fresh({}, kTestSlack);
+    generator::VirtualLine fresh{{}, kKept, kLoadProof};
     b.stillUsable(fresh);
     QCOMPARE(f.link(), TForm1::Link::Connected);
 }
@@ -278,7 +278,7 @@ void TestPortWatch::lastPortChosenAtStart_data() {
 void TestPortWatch::lastPortChosenAtStart() {
     QFETCH(QString, stored);
     QFETCH(QString, shown);
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     stored.replace("(line)", QString::fromStdString(line.path()));
     shown.replace("(line)", QString::fromStdString(line.path()));
     const QString file = QSettings().fileName();
@@ -349,7 +349,7 @@ void TestPortWatch::connectStoresThePort() {
     QCoreApplication::setOrganizationName(QString());
     const auto named =
         qScopeGuard([] { QCoreApplication::setOrganizationName("Orvane Electronics"); });
-    vgen::VirtualLine other;
+    generator::VirtualLine other;
     next.btnDisconnect->click();
     next.cbPort->setEditText(QString::fromStdString(other.path()));
     next.btnConnect->click();
@@ -392,7 +392,8 @@ void TestPortWatch::wheelRestSendsOneFrame() {
              qPrintable(QString::number(lastNotch.elapsed())));
     const auto got = b.frames();
     QCOMPARE(got.size(), std::size_t(1));
-    QVERIFY2(got[0].ok(), vgen::describe(got[0]).c_str());
+    QVERIFY2(got[0].intact(), generator::describe(got[0]).c_str());
+    QVERIFY(pausedAtWrites(b.writes, 1));
     QCOMPARE(asBytes(b.values()), frameBytes(0, 0, 530));
     // And only one: the resting wheel is not sent again.
     PanelFixture::waitFor([] { return false; }, TForm1::kWheelRestMs + 100);

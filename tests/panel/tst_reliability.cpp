@@ -111,7 +111,7 @@ void TestReliability::faultsSurvived() {
     PanelFixture b;
     TForm1& f = *b.form;
     messages.replaceInStrings("LOST", cp::lost(QString::fromStdString(b.line.path())));
-    vgen::VirtualLine good{{}, kTestSlack};
+    generator::VirtualLine good{{}, kKept, kLoadProof};
     platform::TBComPort other;
     switch (fault) {
     case Missing:
@@ -133,7 +133,9 @@ void TestReliability::faultsSurvived() {
     case WriteTimeOut:
         b.connect();
         b.click(f.btnStart);
-        QTRY_COMPARE_WITH_TIMEOUT(b.line.bytes().size(), std::size_t(1), 150);
+        // The lead byte is written and the pause has begun (the far end may read it later).
+        QCOMPARE(b.writes.size(), std::size_t(1));
+        QVERIFY(f.framePending());
         if (fault == HangUpInPause)
             b.line.hangUp();
         else if (fault == DisconnectInPause)
@@ -224,7 +226,8 @@ void TestReliability::frequencyTexts() {
     if (onWire) {
         const auto got = b.frames();
         QCOMPARE(got.size(), std::size_t(1));
-        QVERIFY2(got[0].ok(), vgen::describe(got[0]).c_str());
+        QVERIFY2(got[0].intact(), generator::describe(got[0]).c_str());
+        QVERIFY(pausedAtWrites(b.writes, 1));
         QVERIFY(got[0].freq >= 1 && got[0].freq <= 300000);
         QCOMPARE(got[0].freq, f.Freq);
         QCOMPARE(got[0].freq, expected);

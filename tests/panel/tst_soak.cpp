@@ -17,9 +17,10 @@ namespace {
 
 // One line the panel was connected to, and what should have arrived on it.
 struct Segment {
-    std::unique_ptr<vgen::VirtualLine> line;
+    std::unique_ptr<generator::VirtualLine> line;
     int frames = 0;       // frames started and not dropped
     bool dropped = false; // a frame dropped after its lead byte (disconnect during the pause)
+    std::vector<WriteRecord> writes; // the program's own writes while connected to it
 };
 
 const char* const kFreqTexts[] = {"1",  "50",  "999",    "1000", "12345", "300000", "0",
@@ -47,11 +48,12 @@ void TestSoak::soak() {
     TForm1& f = *b.form;
     std::vector<Segment> segments;
     auto plugIn = [&] {
-        segments.push_back(
-            {std::make_unique<vgen::VirtualLine>(vgen::VirtualLine::ReportHandler{}, kTestSlack)});
+        segments.emplace_back().line = std::make_unique<generator::VirtualLine>(
+            generator::VirtualLine::ReportHandler{}, kKept, kLoadProof);
         f.cbPort->setEditText(QString::fromStdString(segments.back().line->path()));
         b.click(f.btnConnect);
     };
+    f.BComPort1.SetOnWrite([&](const WriteRecord& w) { segments.back().writes.push_back(w); });
     plugIn();
     QVERIFY(f.BComPort1.Connected());
 
@@ -140,23 +142,33 @@ void TestSoak::soak() {
     PanelFixture::waitFor([&] { return !f.framePending(); }, 1000);
     QVERIFY(!f.framePending());
 
-    vgen::Clock::duration shortest = std::chrono::hours(1);
+    // The pause is judged on the program's own writes; the far end, which reads late when the
+    // machine is busy, judges only what arrived and in what order.
+    generator::Clock::duration shortest = std::chrono::hours(1), shortestSeen = shortest;
     for (std::size_t s = 0; s < segments.size(); ++s) {
         Segment& seg = segments[s];
+        QVERIFY2(pausedAtWrites(seg.writes, std::size_t(seg.frames)),
+                 qPrintable(QString("line %1: %2 writes for %3 frames")
+                                .arg(s)
+                                .arg(seg.writes.size())
+                                .arg(seg.frames)));
+        const auto pauses = writtenPauses(seg.writes);
+        for (auto p : *pauses)
+            shortest = std::min(shortest, p);
         const auto reports = PanelFixture::framesOn(*seg.line, std::size_t(seg.frames));
         seg.line->finish();
         const auto all = seg.line->reports();
         int whole = 0, incomplete = 0;
         for (const auto& r : all) {
-            if (r.ok()) {
+            if (r.intact()) {
                 ++whole;
-                shortest = std::min(shortest, r.pause);
+                shortestSeen = std::min(shortestSeen, r.pause);
                 QVERIFY(r.freq >= 1 && r.freq <= 300000);
             } else {
                 // Only a frame dropped after its lead byte may be left unfinished: the lead byte
                 // alone, at the end of its line.
-                QVERIFY2(r.kind == vgen::Report::Kind::Incomplete && r.data.empty(),
-                         vgen::describe(r).c_str());
+                QVERIFY2(r.kind == generator::Report::Kind::Incomplete && r.data.empty(),
+                         generator::describe(r).c_str());
                 ++incomplete;
             }
         }
@@ -164,9 +176,11 @@ void TestSoak::soak() {
         QCOMPARE(incomplete, seg.dropped ? 1 : 0);
         sent += whole;
     }
-    qInfo("soak: %d frames on %zu lines, %d waits, %d reconnects, shortest pause seen %.2f ms",
+    qInfo("soak: %d frames on %zu lines, %d waits, %d reconnects, shortest pause %.2f ms written, "
+          "%.2f ms at the far end",
           sent, segments.size(), waits, reconnects,
-          std::chrono::duration<double, std::milli>(shortest).count());
+          std::chrono::duration<double, std::milli>(shortest).count(),
+          std::chrono::duration<double, std::milli>(shortestSeen).count());
     QVERIFY(sent >= actions / 20);
 
     // The last frame on the line in use carries the final state.
@@ -174,7 +188,7 @@ void TestSoak::soak() {
     QVERIFY(last.frames > 0);
     const auto r = last.line->reports();
     const auto& final = r.back();
-    QVERIFY(final.ok());
+    QVERIFY2(final.intact(), generator::describe(final).c_str());
     QCOMPARE(final.start, f.FStart);
     QCOMPARE(int(final.wave), f.rgWave->ItemIndex());
     QCOMPARE(final.freq, f.Freq);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The serial line's presence: the port list with what the system knows of each port, the stable
 // by-id names, and a line that goes away under an open port.
+#include "generator/PseudoTerminal.h"
 #include "platform/SerialPort.h"
-#include "tools/PseudoTerminal.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -21,7 +21,7 @@ namespace {
 
 // A pseudo-terminal whose far end the test holds and can close.
 struct Pty {
-    vgen::PseudoTerminal line;
+    generator::PseudoTerminal line;
     QString path = QString::fromStdString(line.path());
     QByteArray got;
     void hangUp() { line.closeFarEnd(); }

@@ -2,7 +2,7 @@
 #include "platform/PortAccess.h"
 #include "platform/SerialPort.h"
 
-#include "tools/VirtualLine.h"
+#include "generator/VirtualLine.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -27,6 +27,7 @@ private slots:
     void opensWithLineSettings();
     void acceptsShortNamesAndPaths();
     void writesBytesInOrder();
+    void eachWriteReportedWithItsTimes();
     void openErrors_data();
     void openErrors();
     void portHeldByAnotherOpener();
@@ -53,12 +54,12 @@ QString openError(TBComPort& port) {
 } // namespace
 
 void TestSerialPort::opensWithLineSettings() {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     QVERIFY(port.Open());
     QVERIFY(port.Connected());
-    const vgen::LineSettings s = line.settings();
+    const generator::LineSettings s = line.settings();
     QCOMPARE(s.baudRate, 14400u);
     QCOMPARE(s.dataBits, 8);
     QVERIFY(!s.parity);
@@ -74,7 +75,7 @@ void TestSerialPort::acceptsShortNamesAndPaths() {
     QCOMPARE(TBComPort::systemLocation("/dev/pts/7"), QString("/dev/pts/7"));
     QCOMPARE(TBComPort::systemLocation("./ttyLocal"), QString("./ttyLocal"));
 
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     const QString path = QString::fromStdString(line.path());
     QVERIFY(path.startsWith("/dev/"));
     TBComPort port;
@@ -83,7 +84,7 @@ void TestSerialPort::acceptsShortNamesAndPaths() {
 }
 
 void TestSerialPort::writesBytesInOrder() {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     port.Open();
@@ -94,6 +95,35 @@ void TestSerialPort::writesBytesInOrder() {
     const auto got = line.bytes();
     for (int i = 0; i < 6; ++i)
         QCOMPARE(got[i].value, data[i]);
+}
+
+// The program's own record of its writes, by which the tests judge the frame's pause: one record a
+// Write call, in order, with the bytes, how many went, and when it began and ended.
+void TestSerialPort::eachWriteReportedWithItsTimes() {
+    generator::VirtualLine line;
+    TBComPort port;
+    std::vector<TBComPort::WriteRecord> log;
+    port.SetOnWrite([&](const TBComPort::WriteRecord& w) { log.push_back(w); });
+    port.SetPort(QString::fromStdString(line.path()));
+    port.Open();
+    const auto before = std::chrono::steady_clock::now();
+    QCOMPARE(port.Write("\x00", 1), 1);
+    QTest::qWait(30);
+    QCOMPARE(port.Write("\x01\x04", 2), 2);
+    const auto after = std::chrono::steady_clock::now();
+    QCOMPARE(log.size(), std::size_t(2));
+    QCOMPARE(log[0].bytes, QByteArray(1, '\0'));
+    QCOMPARE(log[0].written, 1);
+    QCOMPARE(log[1].bytes, QByteArray("\x01\x04"));
+    QCOMPARE(log[1].written, 2);
+    QVERIFY(before <= log[0].started && log[0].started <= log[0].done);
+    QVERIFY(log[1].started - log[0].done >= std::chrono::milliseconds(30));
+    QVERIFY(log[1].started <= log[1].done && log[1].done <= after);
+    // Nothing to write, or no port: no write was made, none reported.
+    QCOMPARE(port.Write("", 0), 0);
+    port.Close();
+    QVERIFY_THROWS_EXCEPTION(EComPort, port.Write("\x00", 1));
+    QCOMPARE(log.size(), std::size_t(2));
 }
 
 void TestSerialPort::openErrors_data() {
@@ -122,7 +152,7 @@ void TestSerialPort::openErrors() {
 }
 
 void TestSerialPort::portHeldByAnotherOpener() {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     TBComPort first, second;
     first.SetPort(QString::fromStdString(line.path()));
     second.SetPort(first.Port());
@@ -176,7 +206,7 @@ void TestSerialPort::accessOfANode() {
 }
 
 void TestSerialPort::writeFailsAfterHangUp() {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     port.Open();
@@ -193,7 +223,7 @@ void TestSerialPort::writeFailsAfterHangUp() {
 }
 
 void TestSerialPort::writeGivesUpWhenTheLineIsFull() {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     port.Open();
@@ -222,7 +252,7 @@ void TestSerialPort::writeGivesUpWhenTheLineIsFull() {
 }
 
 void TestSerialPort::writesWhileTheFarEndTalks() {
-    vgen::VirtualLine line;
+    generator::VirtualLine line;
     TBComPort port;
     port.SetPort(QString::fromStdString(line.path()));
     port.Open();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/PseudoTerminal.h"
+#include "generator/PseudoTerminal.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace vgen {
+namespace generator {
 
 PseudoTerminal::PseudoTerminal() {
     char name[256] = {};
@@ -86,4 +86,4 @@ void PseudoTerminal::closeFarEnd() {
     m_far = -1;
 }
 
-} // namespace vgen
+} // namespace generator

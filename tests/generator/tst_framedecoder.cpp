@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/FrameDecoder.h"
+#include "generator/FrameDecoder.h"
 
 #include <QTest>
 
 using namespace std::chrono_literals;
 
-// Streams are written as hex bytes with "+N" for N ms of silence before the next byte, and "END"
-// for the end of the stream; the expected reports are the generator's lines.
+// Streams are written as hex bytes with "+N" for N ms of silence before the next byte, "END" for
+// the end of the stream, and "00/W" for a byte the reader took up to W ms after it may have come;
+// the expected reports are the generator's lines.
 class TestFrameDecoder : public QObject {
     Q_OBJECT
 
@@ -21,21 +22,22 @@ private slots:
 namespace {
 
 QStringList run(const QString& stream) {
-    vgen::FrameDecoder decoder;
-    vgen::Clock::time_point t{};
+    generator::FrameDecoder decoder;
+    generator::Clock::time_point t{};
     QStringList lines;
     for (const QString& token : stream.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (token.startsWith(QLatin1Char('+'))) {
             t += std::chrono::milliseconds(token.mid(1).toInt());
         } else if (token == QLatin1String("END")) {
             if (auto r = decoder.finish())
-                lines << QString::fromStdString(vgen::describe(*r));
+                lines << QString::fromStdString(generator::describe(*r));
         } else {
             bool ok = false;
-            const auto byte = static_cast<std::uint8_t>(token.toUInt(&ok, 16));
+            const auto byte = static_cast<std::uint8_t>(token.section('/', 0, 0).toUInt(&ok, 16));
             Q_ASSERT(ok);
-            for (const vgen::Report& r : decoder.feed(byte, t))
-                lines << QString::fromStdString(vgen::describe(r));
+            const auto wait = std::chrono::milliseconds(token.section('/', 1, 1).toInt());
+            for (const generator::Report& r : decoder.feed(byte, t, t - wait))
+                lines << QString::fromStdString(generator::describe(r));
         }
     }
     return lines;
@@ -66,6 +68,21 @@ void TestFrameDecoder::decodes_data() {
         << QStringList{"MALFORMED (pause 194.0 ms, needs at least 200 ms): stopped, SQR, 1000 Hz"};
     QTest::newRow("pause 196 ms is within the arrival jitter")
         << "00 +196 00 04 E8 03 00 00" << QStringList{"stopped, SQR, 1000 Hz"};
+    QTest::newRow("pause 180 ms, lead byte read up to 20 ms late: may have been 200")
+        << "00/20 +180 00 04 E8 03 00 00" << QStringList{"stopped, SQR, 1000 Hz"};
+    QTest::newRow("pause 180 ms, lead byte read up to 10 ms late: short")
+        << "00/10 +180 00 04 E8 03 00 00"
+        << QStringList{"MALFORMED (pause 180.0 ms (lead byte read up to 10.0 ms late), needs at "
+                       "least 200 ms): stopped, SQR, 1000 Hz"};
+    QTest::newRow("a data byte's wait does not count")
+        << "00 +180 00/30 04 E8 03 00 00"
+        << QStringList{"MALFORMED (pause 180.0 ms, needs at least 200 ms): stopped, SQR, 1000 Hz"};
+    QTest::newRow("pause 150 ms with the longest wait allowed passes")
+        << "00/45 +150 00 04 E8 03 00 00" << QStringList{"stopped, SQR, 1000 Hz"};
+    QTest::newRow("pause 149 ms is plainly short, whatever the wait")
+        << "00/100 +149 00 04 E8 03 00 00"
+        << QStringList{"MALFORMED (pause 149.0 ms (lead byte read up to 100.0 ms late), needs at "
+                       "least 200 ms): stopped, SQR, 1000 Hz"};
     QTest::newRow("data 1 ms after the lead byte")
         << "00 +1 00 04 E8 03 00 00"
         << QStringList{"MALFORMED (pause 1.0 ms, needs at least 200 ms): stopped, SQR, 1000 Hz"};
@@ -109,13 +126,13 @@ void TestFrameDecoder::decodes() {
 }
 
 void TestFrameDecoder::quietLineEndsAStaleFrame() {
-    vgen::FrameDecoder decoder;
-    const vgen::Clock::time_point t0{};
+    generator::FrameDecoder decoder;
+    const generator::Clock::time_point t0{};
     decoder.feed(0x00, t0);
     QVERIFY(!decoder.idle(t0 + 1500ms));
     const auto stale = decoder.idle(t0 + 1501ms);
     QVERIFY(stale);
-    QCOMPARE(stale->kind, vgen::Report::Kind::Incomplete);
+    QCOMPARE(stale->kind, generator::Report::Kind::Incomplete);
     QVERIFY(!decoder.inFrame());
 
     decoder.feed(0x00, t0 + 2s);
@@ -139,8 +156,8 @@ void TestFrameDecoder::fieldsInvertTheEncoder() {
     QFETCH(int, start);
     QFETCH(int, wave);
     QFETCH(uint, freq);
-    const vgen::FrameFields f =
-        vgen::frameFields(kestrune::frameData(std::uint8_t(start), wave, freq));
+    const generator::FrameFields f =
+        generator::frameFields(kestrune::frameData(std::uint8_t(start), wave, freq));
     QCOMPARE(int(f.start), start);
     QCOMPARE(int(f.wave), wave);
     QCOMPARE(uint(f.freq), freq);

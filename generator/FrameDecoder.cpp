@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/FrameDecoder.h"
+#include "generator/FrameDecoder.h"
 
+#include <algorithm>
 #include <cstdio>
 
-namespace vgen {
+namespace generator {
 
 namespace {
 
@@ -36,7 +37,8 @@ FrameFields frameFields(const kestrune::FrameData& data) {
                 static_cast<std::uint32_t>(data[5]) << 24};
 }
 
-std::vector<Report> FrameDecoder::feed(std::uint8_t byte, Clock::time_point t) {
+std::vector<Report> FrameDecoder::feed(std::uint8_t byte, Clock::time_point t,
+                                       Clock::time_point since) {
     std::vector<Report> out;
     if (auto stale = expire(t))
         out.push_back(*stale);
@@ -45,6 +47,7 @@ std::vector<Report> FrameDecoder::feed(std::uint8_t byte, Clock::time_point t) {
         if (byte == kestrune::kLeadByte) {
             m_count = 0;
             m_lead = t;
+            m_leadWait = std::max(t - since, Clock::duration::zero());
         } else {
             Report r;
             r.kind = Report::Kind::StrayByte;
@@ -81,8 +84,8 @@ std::optional<Report> FrameDecoder::finish() {
 }
 
 std::optional<Report> FrameDecoder::expire(Clock::time_point now) {
-    const bool stale =
-        (m_count == 0 && now - m_lead > kMaxPause) || (m_count > 0 && now - m_last > kMaxGap);
+    const bool stale = (m_count == 0 && now - m_lead > m_patience.pause) ||
+                       (m_count > 0 && now - m_last > m_patience.gap);
     if (!stale)
         return std::nullopt;
     Report r = incomplete();
@@ -95,8 +98,10 @@ Report FrameDecoder::incomplete() const {
     r.kind = Report::Kind::Incomplete;
     r.data.assign(m_data.begin(), m_data.begin() + m_count);
     r.at = m_count > 0 ? m_last : m_lead;
-    if (m_count > 0)
+    if (m_count > 0) {
         r.pause = m_first - m_lead;
+        r.leadWait = m_leadWait;
+    }
     r.problems.push_back("incomplete frame: " + std::to_string(m_count) + " of " +
                          std::to_string(m_data.size()) + " data bytes");
     return r;
@@ -110,11 +115,16 @@ Report FrameDecoder::decode() const {
     r.freq = fields.freq;
     r.data.assign(m_data.begin(), m_data.end());
     r.pause = m_first - m_lead;
+    r.leadWait = m_leadWait;
     r.at = m_last;
     using namespace kestrune;
-    if (r.pause < kMinPause - m_arrivalSlack)
-        r.problems.push_back("pause " + msText(r.pause) + ", needs at least " +
-                             std::to_string(kFramePauseMs) + " ms");
+    r.shortPause = r.pause + std::min(r.leadWait, kMaxLeadWait) < kMinPause - kArrivalJitter;
+    if (r.shortPause) {
+        std::string what = "pause " + msText(r.pause);
+        if (r.leadWait > Clock::duration::zero())
+            what += " (lead byte read up to " + msText(r.leadWait) + " late)";
+        r.problems.push_back(what + ", needs at least " + std::to_string(kFramePauseMs) + " ms");
+    }
     if (r.start != kStopped && r.start != kRunning)
         r.problems.push_back("run flag " + hex(r.start) + " is neither " +
                              std::to_string(kStopped) + " nor " + std::to_string(kRunning));
@@ -148,4 +158,4 @@ std::string describe(const Report& r) {
     return s;
 }
 
-} // namespace vgen
+} // namespace generator

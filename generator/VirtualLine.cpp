@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/VirtualLine.h"
+#include "generator/VirtualLine.h"
 
-namespace vgen {
+namespace generator {
 
-VirtualLine::VirtualLine(ReportHandler onReport, Clock::duration arrivalSlack)
-    : m_onReport(std::move(onReport)), m_decoder(arrivalSlack) {
+VirtualLine::VirtualLine(ReportHandler onReport, History history, FrameDecoder::Patience patience)
+    : m_onReport(std::move(onReport)), m_history(history), m_decoder(patience) {
     m_reader = std::thread([this] { run(); });
 }
 
@@ -19,30 +19,41 @@ void VirtualLine::stopReader() {
 }
 
 void VirtualLine::run() {
+    // A byte the reader takes came after the last look that found the line empty; its time is
+    // taken before that look, so it is never later than the byte's arrival, however late the
+    // reader runs. A byte's wait (at - since) is the most the reader can have delayed it.
+    Clock::time_point emptyBefore = Clock::now();
     while (!m_stop) {
         if (!m_reading) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
         std::uint8_t buf[4096];
+        const Clock::time_point look = Clock::now();
         const std::size_t n = m_pty.read(buf, sizeof buf, std::chrono::milliseconds(10));
         std::vector<Report> made;
         if (n > 0) {
             const auto now = Clock::now();
             std::lock_guard lock(m_mutex);
             for (std::size_t i = 0; i < n; ++i) {
-                m_bytes.push_back({buf[i], now});
-                for (Report& r : m_decoder.feed(buf[i], now))
+                if (m_history == History::Kept)
+                    m_bytes.push_back({buf[i], now, emptyBefore});
+                for (Report& r : m_decoder.feed(buf[i], now, emptyBefore))
                     made.push_back(std::move(r));
             }
-            m_reports.insert(m_reports.end(), made.begin(), made.end());
+            if (m_history == History::Kept)
+                m_reports.insert(m_reports.end(), made.begin(), made.end());
         } else {
             std::lock_guard lock(m_mutex);
             if (auto r = m_decoder.idle(Clock::now())) {
                 made.push_back(*r);
-                m_reports.push_back(*r);
+                if (m_history == History::Kept)
+                    m_reports.push_back(*r);
             }
         }
+        // A read that filled the buffer may have left older bytes behind.
+        if (n < sizeof buf)
+            emptyBefore = look;
         if (m_onReport)
             for (const Report& r : made)
                 m_onReport(r);
@@ -63,7 +74,7 @@ void VirtualLine::clear() {
     std::lock_guard lock(m_mutex);
     m_bytes.clear();
     m_reports.clear();
-    m_decoder = FrameDecoder(m_decoder.arrivalSlack());
+    m_decoder = FrameDecoder(m_decoder.patience());
 }
 
 void VirtualLine::setReading(bool on) {
@@ -90,11 +101,11 @@ void VirtualLine::finish() {
     {
         std::lock_guard lock(m_mutex);
         r = m_decoder.finish();
-        if (r)
+        if (r && m_history == History::Kept)
             m_reports.push_back(*r);
     }
     if (r && m_onReport)
         m_onReport(*r);
 }
 
-} // namespace vgen
+} // namespace generator

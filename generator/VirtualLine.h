@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "tools/FrameDecoder.h"
-#include "tools/PseudoTerminal.h"
+#include "generator/FrameDecoder.h"
+#include "generator/PseudoTerminal.h"
 
 #include <atomic>
 #include <functional>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace vgen {
+namespace generator {
 
 // A serial line that ends in the virtual generator: a pseudo-terminal whose near end (path()) the
 // panel opens like any port, while a reader thread takes every byte off the far end with the time
@@ -20,15 +20,20 @@ class VirtualLine {
 public:
     struct Byte {
         std::uint8_t value;
-        Clock::time_point at;
+        Clock::time_point at;    // when the reader took it
+        Clock::time_point since; // the earliest it can have arrived
     };
     // Called on the reader thread for each report as it is made.
     using ReportHandler = std::function<void(const Report&)>;
 
-    // Throws std::system_error when no pseudo-terminal can be had. `arrivalSlack` as for
+    // What the line keeps of what arrived, besides handing each report on: everything (the
+    // tests' far end), or nothing, so that a line fed without end stays the same size.
+    enum class History { Kept, None };
+
+    // Throws std::system_error when no pseudo-terminal can be had. `patience` as for
     // FrameDecoder.
-    explicit VirtualLine(ReportHandler onReport = {},
-                         Clock::duration arrivalSlack = FrameDecoder::kArrivalJitter);
+    explicit VirtualLine(ReportHandler onReport = {}, History history = History::Kept,
+                         FrameDecoder::Patience patience = FrameDecoder::kPatience);
     ~VirtualLine();
     VirtualLine(const VirtualLine&) = delete;
     VirtualLine& operator=(const VirtualLine&) = delete;
@@ -37,6 +42,7 @@ public:
     // The line settings its opener set.
     LineSettings settings() const { return m_pty.settings(); }
 
+    // What arrived and what was made of it (empty with History::None).
     std::vector<Byte> bytes() const;
     std::vector<Report> reports() const;
     // Forgets what has arrived so far (the decoder's state included).
@@ -61,6 +67,7 @@ private:
 
     PseudoTerminal m_pty;
     ReportHandler m_onReport;
+    History m_history;
     mutable std::mutex m_mutex;
     FrameDecoder m_decoder;
     std::vector<Byte> m_bytes;
@@ -70,4 +77,4 @@ private:
     std::thread m_reader;
 };
 
-} // namespace vgen
+} // namespace generator

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace vgen {
+namespace generator {
 
 // The line settings a terminal device holds, as its last opener set them.
 struct LineSettings {
@@ -49,4 +49,4 @@ private:
     int m_near = -1;
 };
 
-} // namespace vgen
+} // namespace generator

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/PseudoTerminal.h"
+#include "generator/PseudoTerminal.h"
 
 #include <system_error>
 
-namespace vgen {
+namespace generator {
 
 // No pseudo-terminals on this system: the virtual line cannot be had.
 PseudoTerminal::PseudoTerminal() {
@@ -30,4 +30,4 @@ LineSettings PseudoTerminal::settings() const {
     return {};
 }
 
-} // namespace vgen
+} // namespace generator

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tools/PseudoTerminal.h"
+#include "generator/PseudoTerminal.h"
 
 // The kernel's own termios2, which carries a rate that is not one of the standard ones (14400);
 // the C library's <termios.h> cannot be included beside it.
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-namespace vgen {
+namespace generator {
 
 LineSettings PseudoTerminal::settings() const {
     termios2 tio{};
@@ -22,4 +22,4 @@ LineSettings PseudoTerminal::settings() const {
             (tio.c_cflag & CRTSCTS) != 0};
 }
 
-} // namespace vgen
+} // namespace generator
