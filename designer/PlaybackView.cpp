@@ -270,7 +270,15 @@ DdsSetup PlaybackView::setup() const {
 
 void PlaybackView::schedule() {
     ++m_wanted;
-    if (!m_due.isActive())
+    // Hidden (another page of the tool window, or the window closed), the view leaves a moving
+    // slider alone and catches up when it is shown.
+    if (isVisible() && !m_due.isActive())
+        m_due.start();
+}
+
+void PlaybackView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shown != m_wanted && !m_due.isActive() && !m_watcher.isRunning())
         m_due.start();
 }
 

@@ -73,6 +73,9 @@ public:
     QLabel* spurLabel;
     QLabel* methodLabel;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 signals:
     // The view shows the newest table and setup, spectrum included.
     void updated();

@@ -241,6 +241,8 @@ private slots:
         platform::Canvas raster(QSize(256, 256));
         tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
         PlaybackView view(&doc);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         waitShown(view);
         QSignalSpy updated(&view, &PlaybackView::updated);
         const int runs = view.spectrumRuns();
@@ -310,6 +312,35 @@ private slots:
         QCOMPARE(view.shownSpectrum().linesAboveFloor,
                  tabulor::spectrum(noise, view.setup()).linesAboveFloor);
         checkSpectrumChart(view);
+    }
+
+    // On a page not shown (another tab, the window closed) the view computes nothing while the
+    // table changes, and catches up when shown; twice, as a user switches back and forth.
+    void hiddenViewCatchesUpWhenShown() {
+        platform::Canvas raster(QSize(256, 256));
+        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        PlaybackView view(&doc);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        waitShown(view);
+        for (unsigned round = 0; round < 2; ++round) {
+            view.hide();
+            const int runs = view.spectrumRuns();
+            WaveTable last{};
+            for (unsigned seed = 0; seed < 3; ++seed) {
+                last = randomTable(10 * round + seed);
+                doc.applyTable(last, QStringLiteral("random"));
+                QTest::qWait(5);
+            }
+            QCOMPARE(view.spectrumRuns(), runs);
+            QVERIFY(view.computing());
+            view.show();
+            waitShown(view);
+            QCOMPARE(view.spectrumRuns(), runs + 1);
+            QCOMPARE(view.shownTable(), last);
+            QCOMPARE(view.dacSeries->at(0).y(),
+                     double(tabulor::dacSamples(last, view.setup(), 1)[0]));
+        }
     }
 
     // Before the drawing is processed there is no table: the view says so and offers nothing.
