@@ -153,19 +153,34 @@ std::uint64_t outputPeriod(const DdsSetup& setup) {
     return gridOf(setup, produced(setup).word).period;
 }
 
-std::vector<std::uint8_t> dacSamples(const WaveTable& table, const DdsSetup& setup, int count) {
+std::vector<std::uint8_t> dacSamples(const WaveTable& table, const DdsSetup& setup, int count,
+                                     std::uint64_t stride) {
     std::vector<std::uint8_t> out;
-    if (!checkDds(setup).isEmpty() || count <= 0)
+    if (!checkDds(setup).isEmpty() || count <= 0 || stride == 0)
         return out;
     const std::uint64_t word = produced(setup).word;
     const std::uint64_t mask = (std::uint64_t(1) << setup.bits) - 1;
+    // Wrapping arithmetic modulo 2^64 keeps the low `bits` bits exact whatever the stride.
+    const std::uint64_t step = (stride * word) & mask;
     out.reserve(size_t(count));
-    std::uint64_t acc = 0;
+    std::uint64_t acc = word;
     for (int i = 0; i < count; ++i) {
-        acc = (acc + word) & mask;
         out.push_back(table[size_t(acc >> (setup.bits - 8))]);
+        acc = (acc + step) & mask;
     }
     return out;
+}
+
+QString producedSummary(const DdsSetup& setup) {
+    const Produced p = produced(setup);
+    const auto sign = [](double v, int decimals) {
+        return (v >= 0 ? QStringLiteral("+") : QString()) + QString::number(v, 'f', decimals);
+    };
+    return QStringLiteral("produced: %1 (M = %2 of 2^%3 at %4), error %5 Hz (%6 ppm)")
+        .arg(hz(p.freq))
+        .arg(p.word)
+        .arg(setup.bits)
+        .arg(hz(setup.rate), sign(p.error, 3), sign(p.errorPpm, 1));
 }
 
 Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc,
@@ -293,15 +308,7 @@ QStringList spectrumReport(const WaveTable& table, const DdsSetup& setup) {
     const Spectrum s = spectrum(table, setup);
     if (!s.error.isEmpty())
         return {s.error};
-    const auto sign = [](double v, int decimals) {
-        return (v >= 0 ? QStringLiteral("+") : QString()) + QString::number(v, 'f', decimals);
-    };
-    QString first =
-        QStringLiteral("produced: %1 (M = %2 of 2^%3 at %4), error %5 Hz (%6 ppm)")
-            .arg(hz(s.produced.freq))
-            .arg(s.produced.word)
-            .arg(setup.bits)
-            .arg(hz(setup.rate), sign(s.produced.error, 3), sign(s.produced.errorPpm, 1));
+    QString first = producedSummary(setup);
     if (s.reference > 1)
         first +=
             QStringLiteral("; levels relative to harmonic %1, the strongest line").arg(s.reference);

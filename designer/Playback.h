@@ -43,8 +43,13 @@ Produced produced(const DdsSetup& setup);
 // a power of two; 0 for a setup checkDds refuses.
 std::uint64_t outputPeriod(const DdsSetup& setup);
 
-// The first `count` DAC samples, for the view.
-std::vector<std::uint8_t> dacSamples(const WaveTable& table, const DdsSetup& setup, int count);
+// The first `count` DAC samples, for the view; with a `stride` above 1, samples 0, stride,
+// 2 · stride, … (`count` of them), so that a long stretch can be drawn from a few.
+std::vector<std::uint8_t> dacSamples(const WaveTable& table, const DdsSetup& setup, int count,
+                                     std::uint64_t stride = 1);
+
+// "produced: …" as the command line and the playback view show it, for a setup checkDds accepts.
+QString producedSummary(const DdsSetup& setup);
 
 enum class LineKind {
     Harmonic, // harmonic k of the produced frequency, k · f below rate / 2: where it belongs

@@ -5,7 +5,9 @@
 #include "designer/Formula.h"
 #include "designer/Harmonics.h"
 #include "designer/Playback.h"
+#include "designer/PlaybackView.h"
 #include "designer/Presets.h"
+#include "designer/TableDocument.h"
 #include "designer/TableFiles.h"
 #include "designer/ToolCommands.h"
 #include "designer/ToolWindow.h"
@@ -13,6 +15,7 @@
 #include "designer/uMain.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QSlider>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -74,6 +77,28 @@ void BM_Spectrum(benchmark::State& state) {
     }
     state.counters["lines"] = double(lines);
     state.SetLabel(c.label);
+}
+
+// The playback view showing a table anew: the produced frequency, the DAC's wave and the ideal
+// one into their chart, the spectrum on the worker and back into its chart. Against the baseline
+// it tells what the view adds on top of the spectrum itself (BM_Spectrum, same table).
+void BM_PlaybackViewUpdate(benchmark::State& state) {
+    const char* caption = state.range(0) == 0 ? "SIN" : "noise";
+    platform::Canvas raster(QSize(256, 256));
+    tabulor::TableDocument document(raster, platform::clYellow, platform::clBlack);
+    document.applyTable(preset(caption), QStringLiteral("table"));
+    tabulor::PlaybackView view(&document);
+    QEventLoop shown;
+    QObject::connect(&view, &tabulor::PlaybackView::updated, &shown, [&] {
+        if (!view.computing())
+            shown.quit();
+    });
+    shown.exec(); // the first showing, which the view schedules itself
+    for (auto _ : state) {
+        view.refresh();
+        shown.exec();
+    }
+    state.SetLabel(state.range(0) == 0 ? "SIN, 1 kHz" : "random table, 1 kHz");
 }
 
 // A slider move recomputes the whole mix: sixteen harmonics, every one non-zero.
@@ -175,6 +200,7 @@ BENCHMARK(BM_WaveProcessBaseline)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Spectrum)
     ->DenseRange(0, int(std::size(kSpectrumCases)) - 1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlaybackViewUpdate)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HarmonicMix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Formula)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BandLimited)->Unit(benchmark::kMillisecond);

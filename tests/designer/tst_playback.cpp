@@ -166,6 +166,30 @@ private slots:
         QCOMPARE(s, expected);
     }
 
+    // A stride takes every stride-th sample of the same run, the accumulator's wrap included.
+    void dacSamplesStrided_data() {
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("stride");
+        QTest::newRow("10 bits, M = 3, stride 7") << 3 * 1000.0 / 1024 << 1000.0 << 10 << 7;
+        QTest::newRow("32 bits, odd word, stride 1000") << 123457.0 << 1.6e6 << 32 << 1000;
+        QTest::newRow("stride 1 is the plain run") << 1000.0 << 1.6e6 << 24 << 1;
+    }
+    void dacSamplesStrided() {
+        QFETCH(double, freq);
+        QFETCH(double, rate);
+        QFETCH(int, bits);
+        QFETCH(int, stride);
+        const WaveTable ramp = preset("REV SAV");
+        const DdsSetup s{freq, rate, bits};
+        const std::vector<std::uint8_t> all = tabulor::dacSamples(ramp, s, 60 * stride);
+        const std::vector<std::uint8_t> some = tabulor::dacSamples(ramp, s, 60, stride);
+        QCOMPARE(some.size(), size_t(60));
+        for (size_t i = 0; i < some.size(); ++i)
+            QCOMPARE(some[i], all[i * size_t(stride)]);
+    }
+
     void fftAgainstPlainDft() {
         std::mt19937 rng(7);
         std::uniform_real_distribution<double> u(-1, 1);

@@ -1,0 +1,397 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The playback view with real widgets: its fields and what it says the generator produces, the
+// band-limit as one undo step of the designer window, following the document while a spectrum
+// is being computed, and what it remembers.
+#include "designer/PlaybackView.h"
+
+#include "designer/Presets.h"
+#include "designer/TableDocument.h"
+#include "designer/uMain.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QSemaphore>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+#include <random>
+
+using tabulor::DdsSetup;
+using tabulor::LineKind;
+using tabulor::PlaybackView;
+using tabulor::TForm1;
+using tabulor::WaveTable;
+
+namespace {
+
+WaveTable preset(const char* caption) {
+    return tabulor::presetValues(*tabulor::findPreset(caption));
+}
+
+// Random values: the spectrum with the most lines, the slow case.
+WaveTable randomTable(unsigned seed) {
+    std::mt19937 rng(seed);
+    WaveTable t{};
+    for (auto& v : t)
+        v = std::uint8_t(rng() & 0xff);
+    return t;
+}
+
+// Types `text` into a field as a user does: select what is there, type, Enter.
+void typeInto(QAbstractSpinBox* field, const QString& text) {
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+void waitShown(const PlaybackView& view) {
+    QTRY_VERIFY_WITH_TIMEOUT(!view.computing(), 20000);
+}
+
+size_t linesOfKind(const tabulor::Spectrum& s, LineKind kind) {
+    return size_t(std::count_if(s.lines.begin(), s.lines.end(),
+                                [kind](const tabulor::SpectralLine& l) { return l.kind == kind; }));
+}
+
+// The charts show the spectrum the view says it shows: three points a stem, by kind.
+void checkSpectrumChart(const PlaybackView& view) {
+    const tabulor::Spectrum& s = view.shownSpectrum();
+    QCOMPARE(size_t(view.harmonicSeries->count()), 3 * linesOfKind(s, LineKind::Harmonic));
+    QCOMPARE(size_t(view.aliasSeries->count()), 3 * linesOfKind(s, LineKind::Alias));
+    QCOMPARE(view.spurSeries->count(), s.worstSpur ? 1 : 0);
+}
+
+// Holds the view's worker thread while it lives (or until opened), so that a spectrum the view
+// hands to it stays in flight for as long as the test needs.
+class WorkerGate {
+public:
+    explicit WorkerGate(PlaybackView& view) {
+        QCOMPARE(view.spectrumWorker()->maxThreadCount(), 1);
+        view.spectrumWorker()->start([this] {
+            m_entered.release();
+            m_gate.acquire();
+        });
+        m_entered.acquire();
+    }
+    ~WorkerGate() { open(); }
+    void open() {
+        if (!m_open)
+            m_gate.release();
+        m_open = true;
+    }
+
+private:
+    QSemaphore m_entered;
+    QSemaphore m_gate;
+    bool m_open = false;
+};
+
+QString settingsFile() {
+    return QStringLiteral("%1/%2/%3.conf")
+        .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+             QCoreApplication::organizationName(), QCoreApplication::applicationName());
+}
+
+} // namespace
+
+class TestPlaybackView : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_config;
+
+private slots:
+    void initTestCase() {
+        // Settings in a folder of the test's own, never the user's.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvane Electronics"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tabulor"));
+    }
+    void init() { QFile::remove(settingsFile()); }
+
+    // Typed into the fields, the setup gives the produced frequency and word Playback gives, or
+    // says why the loop cannot play it; the spectrum follows the new setup.
+    void fieldsGiveTheProducedFrequency_data() {
+        QTest::addColumn<QString>("freq");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("bits");
+        QTest::addColumn<bool>("playable");
+        QTest::newRow("odd word at the defaults") << "123457"
+                                                  << "1600000"
+                                                  << "24" << true;
+        QTest::newRow("8 bits: a coarse word, 25 % off") << "10000"
+                                                         << "1600000"
+                                                         << "8" << true;
+        QTest::newRow("32 bits at 16 MHz") << "440"
+                                           << "16000000"
+                                           << "32" << true;
+        QTest::newRow("half the rate cannot be played") << "800000"
+                                                        << "1600000"
+                                                        << "24" << false;
+        QTest::newRow("too low for 8 bits: the accumulator stands") << "1000"
+                                                                    << "1600000"
+                                                                    << "8" << false;
+    }
+    void fieldsGiveTheProducedFrequency() {
+        QFETCH(QString, freq);
+        QFETCH(QString, rate);
+        QFETCH(QString, bits);
+        QFETCH(bool, playable);
+        platform::Canvas raster(QSize(256, 256));
+        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        doc.applyTable(preset("SIN"), QStringLiteral("SIN"));
+        PlaybackView view(&doc);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        waitShown(view);
+        typeInto(view.rateField, rate);
+        typeInto(view.bitsField, bits);
+        typeInto(view.frequencyField, freq);
+        const DdsSetup setup{freq.toDouble(), rate.toDouble(), bits.toInt()};
+        QCOMPARE(view.setup().freq, setup.freq);
+        QCOMPARE(view.setup().rate, setup.rate);
+        QCOMPARE(view.setup().bits, setup.bits);
+        waitShown(view);
+        const QString text = view.producedLabel->text();
+        QCOMPARE(view.shownSetup().freq, setup.freq);
+        QCOMPARE(view.shownSetup().bits, setup.bits);
+        if (!playable) {
+            QCOMPARE(text, QStringLiteral("Cannot play: ") + tabulor::checkDds(setup));
+            QVERIFY(!view.bandLimitButton->isEnabled());
+            QCOMPARE(view.dacSeries->count(), 0);
+            QCOMPARE(view.harmonicSeries->count(), 0);
+            return;
+        }
+        const tabulor::Produced p = tabulor::produced(setup);
+        QVERIFY2(text.contains(QString::number(p.freq, 'f', 3) + QStringLiteral(" Hz")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("M = %1 ").arg(p.word)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("error %1%2 Hz")
+                                   .arg(p.error >= 0 ? QStringLiteral("+") : QString())
+                                   .arg(QString::number(p.error, 'f', 3))),
+                 qPrintable(text));
+        // The DAC's first samples, held one sample period each (or fewer of them, each held
+        // longer, when the stretch has too many to draw).
+        const std::vector<std::uint8_t> first = tabulor::dacSamples(preset("SIN"), setup, 2);
+        QCOMPARE(view.dacSeries->at(0).y(), double(first[0]));
+        QCOMPARE(view.shownSpectrum().produced.word, p.word);
+        QCOMPARE(view.shownSpectrum().lines.size(),
+                 tabulor::spectrum(preset("SIN"), setup).lines.size());
+        checkSpectrumChart(view);
+    }
+
+    // One click, one step of the designer window's history: Ctrl+Z there brings the table back,
+    // and the view follows both ways, twice in a row.
+    void bandLimitIsOneUndoStep() {
+        TForm1 form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.preset(tabulor::findPreset("SQR")->code);
+        const WaveTable square = *form.Document->table();
+        PlaybackView view(form.Document);
+        // An odd word: the harmonics from above Fs/2 fall between the table's own.
+        view.frequencyField->setValue(47000);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        waitShown(view);
+        QCOMPARE(view.shownTable(), square);
+        const double spurBefore = view.shownSpectrum().worstSpur->level;
+        const WaveTable limited = tabulor::bandLimited(square, view.setup());
+        QVERIFY(limited != square);
+
+        for (int round = 0; round < 2; ++round) {
+            const int steps = form.Document->undoStack()->index();
+            QVERIFY(view.bandLimitButton->isEnabled());
+            QTest::mouseClick(view.bandLimitButton, Qt::LeftButton);
+            QCOMPARE(form.Document->table(), limited);
+            QCOMPARE(form.Document->undoStack()->index(), steps + 1);
+            QCOMPARE(form.Document->undoStack()->undoText(), QStringLiteral("Band-limit for f"));
+            waitShown(view);
+            QCOMPARE(view.shownTable(), limited);
+            // What folded back is gone: only the hold's steps are left to alias.
+            QVERIFY(view.shownSpectrum().worstSpur->level < spurBefore - 15);
+            checkSpectrumChart(view);
+
+            QApplication::setActiveWindow(&form);
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            form.btnClear->setFocus();
+            QTest::keyClick(form.btnClear, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(form.Document->table(), square);
+            waitShown(view);
+            QCOMPARE(view.shownTable(), square);
+            QCOMPARE(view.shownSpectrum().worstSpur->level, spurBefore);
+        }
+    }
+
+    // Changes while a spectrum is on the worker, with the loop turning between them as a
+    // slider's moves do: the old result is dropped, the burst is one more computation, and the
+    // view ends with the newest table.
+    void newestTableWinsOverOneInFlight() {
+        platform::Canvas raster(QSize(256, 256));
+        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        PlaybackView view(&doc);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        waitShown(view);
+        QSignalSpy updated(&view, &PlaybackView::updated);
+        const int runs = view.spectrumRuns();
+
+        WaveTable last{};
+        {
+            WorkerGate gate(view);
+            doc.applyTable(randomTable(1), QStringLiteral("random"));
+            view.refresh();
+            for (unsigned seed = 2; seed < 12; ++seed) {
+                last = randomTable(seed);
+                doc.applyTable(last, QStringLiteral("random"));
+                QTest::qWait(1);
+                QVERIFY(view.computing());
+                // The wave follows at once.
+                QCOMPARE(view.dacSeries->at(0).y(),
+                         double(tabulor::dacSamples(last, view.setup(), 1)[0]));
+            }
+            QCOMPARE(updated.count(), 0);
+        }
+        waitShown(view);
+        QCOMPARE(updated.count(), 1);
+        QCOMPARE(view.spectrumRuns(), runs + 2);
+        QCOMPARE(view.shownTable(), last);
+        const tabulor::Spectrum expected = tabulor::spectrum(last, view.setup());
+        QCOMPARE(view.shownSpectrum().linesAboveFloor, expected.linesAboveFloor);
+        QCOMPARE(view.shownSpectrum().worstSpur->freq, expected.worstSpur->freq);
+        checkSpectrumChart(view);
+    }
+
+    // The slow case is computed while the event loop goes on: the wave and the produced
+    // frequency are there at once, the fields take what the user types, and the spectrum
+    // follows for the newest setup when the worker is done.
+    void slowSpectrumLeavesTheLoopRunning() {
+        platform::Canvas raster(QSize(256, 256));
+        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        PlaybackView view(&doc);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        waitShown(view);
+        int turnsWhileComputing = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, [&] { turnsWhileComputing += view.computing(); });
+
+        const WaveTable noise = randomTable(99);
+        {
+            WorkerGate gate(view);
+            tick.start();
+            doc.applyTable(noise, QStringLiteral("random"));
+            view.refresh();
+            QVERIFY(view.computing());
+            QVERIFY(!view.shownTable() || *view.shownTable() != noise);
+            QCOMPARE(view.dacSeries->at(0).y(),
+                     double(tabulor::dacSamples(noise, view.setup(), 1)[0]));
+            QTRY_VERIFY(turnsWhileComputing >= 3);
+            typeInto(view.frequencyField, QStringLiteral("3000"));
+            const auto word = tabulor::produced(DdsSetup{3000.0}).word;
+            QTRY_VERIFY(view.producedLabel->text().contains(QStringLiteral("M = %1 ").arg(word)));
+            QVERIFY(view.computing());
+        }
+        // Unhindered, the slow case itself.
+        waitShown(view);
+        tick.stop();
+        QCOMPARE(view.shownTable(), noise);
+        QCOMPARE(view.shownSetup().freq, 3000.0);
+        QCOMPARE(view.shownSpectrum().linesAboveFloor,
+                 tabulor::spectrum(noise, view.setup()).linesAboveFloor);
+        checkSpectrumChart(view);
+    }
+
+    // On a page not shown (another tab, the window closed) the view computes nothing while the
+    // table changes, and catches up when shown; twice, as a user switches back and forth.
+    void hiddenViewCatchesUpWhenShown() {
+        platform::Canvas raster(QSize(256, 256));
+        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        PlaybackView view(&doc);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        waitShown(view);
+        for (unsigned round = 0; round < 2; ++round) {
+            view.hide();
+            const int runs = view.spectrumRuns();
+            WaveTable last{};
+            for (unsigned seed = 0; seed < 3; ++seed) {
+                last = randomTable(10 * round + seed);
+                doc.applyTable(last, QStringLiteral("random"));
+                QTest::qWait(5);
+            }
+            QCOMPARE(view.spectrumRuns(), runs);
+            QVERIFY(view.computing());
+            view.show();
+            waitShown(view);
+            QCOMPARE(view.spectrumRuns(), runs + 1);
+            QCOMPARE(view.shownTable(), last);
+            QCOMPARE(view.dacSeries->at(0).y(),
+                     double(tabulor::dacSamples(last, view.setup(), 1)[0]));
+        }
+    }
+
+    // Before the drawing is processed there is no table: the view says so and offers nothing.
+    void noTableYet() {
+        platform::Canvas raster(QSize(256, 256));
+        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        PlaybackView view(&doc);
+        waitShown(view);
+        QVERIFY(!view.shownTable());
+        QVERIFY(!view.bandLimitButton->isEnabled());
+        QCOMPARE(view.dacSeries->count(), 0);
+        QCOMPARE(view.harmonicSeries->count() + view.aliasSeries->count(), 0);
+        QVERIFY(view.spurLabel->text().startsWith(QStringLiteral("No table")));
+        // Clicked anyway (a shortcut, a stale state): no step.
+        view.bandLimitButton->click();
+        QCOMPARE(doc.undoStack()->count(), 0);
+    }
+
+    // A plain start stores nothing; what the user sets is there at the next start; what cannot
+    // be a field's value is not taken.
+    void setupRememberedOnceChanged() {
+        platform::Canvas raster(QSize(256, 256));
+        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        {
+            PlaybackView view(&doc);
+            waitShown(view);
+        }
+        QVERIFY(!QFile::exists(settingsFile()));
+        {
+            PlaybackView view(&doc);
+            typeInto(view.frequencyField, QStringLiteral("2500"));
+            typeInto(view.bitsField, QStringLiteral("28"));
+        }
+        {
+            PlaybackView view(&doc);
+            QCOMPARE(view.setup().freq, 2500.0);
+            QCOMPARE(view.setup().bits, 28);
+            QCOMPARE(view.setup().rate, tabulor::kDefaultSampleRate);
+        }
+        {
+            QSettings stored(settingsFile(), QSettings::IniFormat);
+            stored.setValue(QStringLiteral("playback/frequency"), QStringLiteral("nan"));
+            stored.setValue(QStringLiteral("playback/sampleRate"), 1e300);
+            stored.setValue(QStringLiteral("playback/accumulatorBits"), QStringLiteral("99"));
+        }
+        PlaybackView view(&doc);
+        QCOMPARE(view.setup().freq, DdsSetup{}.freq);
+        QCOMPARE(view.setup().rate, tabulor::kDefaultSampleRate);
+        QCOMPARE(view.setup().bits, tabulor::kDefaultAccumulatorBits);
+    }
+};
+
+QTEST_MAIN(TestPlaybackView)
+#include "tst_playbackview.moc"
