@@ -2,6 +2,7 @@
 #include "designer/PlaybackView.h"
 
 #include "designer/TableDocument.h"
+#include "platform/Background.h"
 #include "platform/Settings.h"
 
 #include <QChart>
@@ -18,7 +19,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QValueAxis>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -142,21 +142,25 @@ void PlaybackView::createControls() {
     bandLimitButton->setToolTip(QStringLiteral(
         "Replace the table by a copy without the harmonics that fold back at f (one undo step)"));
 
-    auto* fields = new QHBoxLayout;
-    const auto labelled = [&](const QString& text, QWidget* field) {
+    // Two rows, so the page stays narrow enough to stand beside the designer.
+    auto* fields = new QGridLayout;
+    const auto labelled = [&](const QString& text, QWidget* field, int row, int column) {
         auto* label = new QLabel(text, this);
         label->setBuddy(field);
-        fields->addWidget(label);
-        fields->addWidget(field, 1);
+        fields->addWidget(label, row, column);
+        fields->addWidget(field, row, column + 1);
     };
-    labelled(QStringLiteral("&Frequency f:"), frequencyField);
-    labelled(QStringLiteral("Sample &rate Fs:"), rateField);
-    labelled(QStringLiteral("Accumulator &bits N:"), bitsField);
-    fields->addWidget(bandLimitButton);
+    labelled(QStringLiteral("&Frequency f:"), frequencyField, 0, 0);
+    labelled(QStringLiteral("Sample &rate Fs:"), rateField, 0, 2);
+    labelled(QStringLiteral("Accumulator &bits N:"), bitsField, 1, 0);
+    fields->addWidget(bandLimitButton, 1, 2, 1, 2);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
 
     producedLabel = new QLabel(this);
     producedLabel->setObjectName(QStringLiteral("producedLabel"));
     producedLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    producedLabel->setWordWrap(true);
 
     QChart* wave = newChart();
     dacSeries = new QLineSeries(wave);
@@ -178,7 +182,7 @@ void PlaybackView::createControls() {
     }
     waveChart = new QChartView(wave, this);
     waveChart->setRenderHint(QPainter::Antialiasing);
-    waveChart->setMinimumSize(560, 220);
+    waveChart->setMinimumSize(420, 200);
 
     QChart* spectrum = newChart();
     harmonicSeries = new QLineSeries(spectrum);
@@ -215,9 +219,10 @@ void PlaybackView::createControls() {
     }
     spectrumChart = new QChartView(spectrum, this);
     spectrumChart->setRenderHint(QPainter::Antialiasing);
-    spectrumChart->setMinimumSize(560, 260);
+    spectrumChart->setMinimumSize(420, 240);
 
     spurLabel = new QLabel(this);
+    spurLabel->setWordWrap(true);
     spurLabel->setObjectName(QStringLiteral("spurLabel"));
     spurLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     methodLabel = new QLabel(this);
@@ -352,7 +357,8 @@ void PlaybackView::startSpectrum(const WaveTable& table, const DdsSetup& s) {
     m_runningTable = table;
     m_runningSetup = s;
     ++m_runs;
-    m_watcher.setFuture(QtConcurrent::run(&m_worker, [table, s] { return spectrum(table, s); }));
+    m_watcher.setFuture(
+        platform::runInBackground([table, s] { return spectrum(table, s); }, &m_worker));
 }
 
 void PlaybackView::spectrumDone() {

@@ -2,6 +2,7 @@
 #include "designer/ToolCommands.h"
 
 #include "designer/Controls.h"
+#include "designer/PlaybackView.h"
 #include "designer/TableDocument.h"
 #include "designer/ToolSteps.h"
 #include "designer/ToolWindow.h"
@@ -35,14 +36,16 @@ ToolCommands::ToolCommands(TForm1* form) : QObject(form), m_form(form) {
                          ToolWindow::HarmonicsPage);
     m_formula = opener(this, form, QStringLiteral("Formula…"), Qt::CTRL | Qt::Key_E,
                        ToolWindow::FormulaPage);
-    const QList<QAction*> openers{m_tools, m_harmonics, m_formula};
+    m_playback = opener(this, form, QStringLiteral("What the generator plays…"),
+                        Qt::CTRL | Qt::Key_G, ToolWindow::PlaybackPage);
+    const QList<QAction*> openers{m_tools, m_harmonics, m_formula, m_playback};
     form->addActions(openers);
     // Popped up as the output box's menu is, without a loop of its own.
     form->Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(form->Chart1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         auto* menu = new QMenu(m_form->Chart1);
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addActions({m_tools, m_harmonics, m_formula});
+        menu->addActions({m_tools, m_harmonics, m_formula, m_playback});
         menu->popup(m_form->Chart1->viewport()->mapToGlobal(pos));
     });
 
@@ -59,7 +62,7 @@ ToolCommands::ToolCommands(TForm1* form) : QObject(form), m_form(form) {
 void ToolCommands::addToMemoMenu(QMenu* menu) const {
     menu->addSeparator();
     menu->addAction(m_applyText);
-    menu->addActions({m_tools, m_harmonics, m_formula});
+    menu->addActions({m_tools, m_harmonics, m_formula, m_playback});
 }
 
 ToolWindow* ToolCommands::open(int page) {
@@ -67,7 +70,8 @@ ToolWindow* ToolCommands::open(int page) {
         TForm1* form = m_form;
         m_window = new ToolWindow(form->Document, form, {form->undoAction, form->redoAction},
                                   [form] { form->takeFocusFromMemo(); });
-        // Pages made elsewhere join here: m_window->addPage(view, title).
+        m_window->addPage(new PlaybackView(form->Document, m_window),
+                          QStringLiteral("Generator plays"));
     }
     m_window->showPage(page);
     return m_window;

@@ -23,6 +23,7 @@ public:
     QAction* toolsAction() const { return m_tools; }
     QAction* harmonicsAction() const { return m_harmonics; }
     QAction* formulaAction() const { return m_formula; }
+    QAction* playbackAction() const { return m_playback; }
     // The output box's text as the table, one undo step; Ctrl+Enter in the box.
     QAction* applyTextAction() const { return m_applyText; }
 
@@ -43,6 +44,7 @@ private:
     QAction* m_tools;
     QAction* m_harmonics;
     QAction* m_formula;
+    QAction* m_playback;
     QAction* m_applyText;
 };
 

@@ -31,7 +31,7 @@ class TableDocument;
 class ToolWindow : public QWidget {
     Q_OBJECT
 public:
-    enum Page { ToolsPage, HarmonicsPage, FormulaPage };
+    enum Page { ToolsPage, HarmonicsPage, FormulaPage, PlaybackPage };
 
     // `designer` is the window it stands beside and belongs to; `shared` are the designer's
     // actions that work here too (undo, redo). `beforeChange` runs before each change the window

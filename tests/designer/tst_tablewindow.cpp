@@ -720,7 +720,7 @@ private slots:
         QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
         const QList<QAction*> actions = menu->actions();
         // Then the tool window's entries (tst_toolwindow).
-        QCOMPARE(actions.size(), standard->actions().size() + 3 + 5);
+        QCOMPARE(actions.size(), standard->actions().size() + 3 + 6);
         QCOMPARE(actions[0]->text(), QStringLiteral("Open table…"));
         QCOMPARE(actions[1]->text(), QStringLiteral("Save table as…"));
         QVERIFY(actions[2]->isSeparator());

@@ -250,7 +250,9 @@ private slots:
             // narrower than the designer); the designer as it was.
             const QRect screen = form->screen()->availableGeometry();
             QVERIFY(screen.contains(w->frameGeometry().topLeft()));
-            QVERIFY(w->x() > form->x());
+            QVERIFY2(w->x() > form->x(), qPrintable(QStringLiteral("tool window %1 wide at x %2")
+                                                        .arg(w->frameGeometry().width())
+                                                        .arg(w->x())));
             QCOMPARE(form->size(), QSize(929, 380));
             w->move(w->pos() + QPoint(37, 23));
             placed = w->pos();
@@ -514,7 +516,8 @@ private slots:
         auto form = shownForm();
         QMenu* chart = contextMenuOf(form->Chart1->viewport());
         QVERIFY(chart);
-        QCOMPARE(textsOf(chart), (QStringList{"Wave tools…", "Harmonics…", "Formula…"}));
+        QCOMPARE(textsOf(chart), (QStringList{"Wave tools…", "Harmonics…", "Formula…",
+                                              "What the generator plays…"}));
         chart->actions()[2]->trigger();
         chart->close();
         QVERIFY(form->Tools->window());
@@ -529,7 +532,8 @@ private slots:
         QCOMPARE(texts.mid(0, 3), (QStringList{"Open table…", "Save table as…", "-"}));
         QCOMPARE(texts.mid(3, standard->actions().size()), textsOf(standard.get()));
         QCOMPARE(texts.mid(3 + standard->actions().size()),
-                 (QStringList{"-", "Apply text", "Wave tools…", "Harmonics…", "Formula…"}));
+                 (QStringList{"-", "Apply text", "Wave tools…", "Harmonics…", "Formula…",
+                              "What the generator plays…"}));
         memo->actions().last()->trigger();
         memo->close();
         QVERIFY(form->Tools->window()->isVisible());
