@@ -159,6 +159,11 @@ private slots:
         const QString fifo = dir.filePath(QStringLiteral("fifo"));
         bool made = true;
         QString limit;
+#ifdef Q_OS_WIN
+        // Links are shortcuts there, /dev/zero is none, and no shell sets a file-size limit.
+        if (kind == QLatin1String("zero") || kind == QLatin1String("limit"))
+            QSKIP("no such file or limit on this system");
+#endif
         if (kind == QLatin1String("fifo"))
             made = tests::makeFifo(path);
         else if (kind == QLatin1String("zero"))

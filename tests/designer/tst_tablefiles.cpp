@@ -139,6 +139,10 @@ private slots:
         QFETCH(QString, message);
         QTemporaryDir dir;
         const QString path = dir.filePath(fileName);
+#ifdef Q_OS_WIN
+        if (fileName.contains(u'\n'))
+            QSKIP("Windows has no line breaks in file names");
+#endif
         if (!bytes.isNull())
             QVERIFY(tablecases::writeAll(path, bytes));
         const tabulor::TableReadResult read = tabulor::readTableFile(path);
@@ -436,12 +440,17 @@ private slots:
         QCOMPARE(after.left(where.begin()), bytes.left(where.begin()));
         QCOMPARE(after.right(bytes.size() - where.end()), bytes.right(bytes.size() - where.end()));
         QCOMPARE(numbersMasked(after), numbersMasked(bytes));
-        const int firstLine = lineAt(bytes, where.begin()), lastLine = lineAt(bytes, where.end());
-        const QList<int> changed = changedLines(old, path);
-        QVERIFY(!changed.isEmpty());
-        for (int line : changed)
-            QVERIFY2(line >= firstLine && line <= lastLine,
-                     qPrintable(QStringLiteral("line %1 changed").arg(line)));
+        // What `diff` says, where there is one (not on Windows); the byte checks above hold
+        // everywhere.
+        if (!QStandardPaths::findExecutable(QStringLiteral("diff")).isEmpty()) {
+            const int firstLine = lineAt(bytes, where.begin());
+            const int lastLine = lineAt(bytes, where.end());
+            const QList<int> changed = changedLines(old, path);
+            QVERIFY(!changed.isEmpty());
+            for (int line : changed)
+                QVERIFY2(line >= firstLine && line <= lastLine,
+                         qPrintable(QStringLiteral("line %1 changed").arg(line)));
+        }
 
         for (int i = 0; i < names.size(); ++i) {
             const tabulor::TableReadResult now = tabulor::readTableFile(path, i);
@@ -681,6 +690,9 @@ private slots:
         QTest::newRow("dangling link") << "none" << QString() << "file";
     }
     void writeRefusesWhatIsNoFile() {
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut on Windows, not a link the system follows");
+#endif
         QFETCH(QString, make);
         QFETCH(QString, message);
         QFETCH(QString, kindAfter);
