@@ -24,7 +24,7 @@ fi
 qt=$("$here/qt-prefix.sh")
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$win/CMakeCache.txt")
 dist=$win/dds-generator-tools-$version-win64
-generator=${DDSGEN_GENERATOR:-$linux/bin/generator}
+generator=${DDSGEN_GENERATOR:-$linux/bin/dds-virtual-generator}
 out=$win/wine-suite
 rm -rf "$out"
 mkdir -p "$out/tests"
