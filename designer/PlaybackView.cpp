@@ -174,7 +174,7 @@ void PlaybackView::createControls() {
     m_waveTime = addAxis(wave, Qt::AlignBottom, 0, 1);
     QValueAxis* value = addAxis(wave, Qt::AlignLeft, 0, 255);
     value->setTitleText(QStringLiteral("DAC value"));
-    value->setTickCount(6);
+    value->setTickCount(3);
     value->setLabelFormat(QStringLiteral("%d"));
     for (QLineSeries* s : {dacSeries, idealSeries}) {
         s->attachAxis(m_waveTime);
@@ -182,14 +182,14 @@ void PlaybackView::createControls() {
     }
     waveChart = new QChartView(wave, this);
     waveChart->setRenderHint(QPainter::Antialiasing);
-    waveChart->setMinimumSize(420, 200);
+    waveChart->setMinimumSize(420, 220);
 
     QChart* spectrum = newChart();
     harmonicSeries = new QLineSeries(spectrum);
     harmonicSeries->setName(QStringLiteral("harmonics of f"));
     harmonicSeries->setPen(QPen(QColor(0x1f, 0x5f, 0xbf), 1.5));
     aliasSeries = new QLineSeries(spectrum);
-    aliasSeries->setName(QStringLiteral("aliases (folded back from above Fs/2)"));
+    aliasSeries->setName(QStringLiteral("aliases (folded back)"));
     aliasSeries->setPen(QPen(QColor(0xd0, 0x30, 0x20), 1.5));
     floorSeries = new QLineSeries(spectrum);
     floorSeries->setName(QStringLiteral("%1 dBc floor").arg(kReportFloorDbc));

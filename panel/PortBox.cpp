@@ -38,15 +38,6 @@ QFuture<QList<platform::PortInfo>> readPortsLater(const platform::PortSource& so
     return platform::runInBackground([source] { return platform::listSerialPortInfo(source); });
 }
 
-namespace {
-
-// The worker's list, or the worker's exception (EComPort) thrown here.
-QList<platform::PortInfo> resultOf(const QFuture<QList<platform::PortInfo>>& listing) {
-    return listing.result();
-}
-
-} // namespace
-
 PortBox::PortBox(platform::PortSource source, QWidget* parent)
     : QComboBox(parent), m_source(std::move(source)) {
     setEditable(true);
@@ -93,7 +84,7 @@ void PortBox::refresh() {
 }
 
 void PortBox::refresh(QFuture<QList<platform::PortInfo>> listing) {
-    setPorts(resultOf(listing));
+    setPorts(listing.result()); // rethrows the worker's EComPort here
 }
 
 bool PortBox::namesExistingPort() const {
@@ -113,7 +104,7 @@ void PortBox::follow() {
 void PortBox::followed() {
     QList<platform::PortInfo> now;
     try {
-        now = resultOf(m_listing.future());
+        now = m_listing.future().result();
     } catch (const platform::EComPort&) {
         return;
     }
