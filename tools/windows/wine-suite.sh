@@ -39,6 +39,22 @@ passed=0 failed=0
 pass() { echo "PASS  $1"; passed=$((passed + 1)); }
 fail() { echo "FAIL  $1${2:+: $2}"; failed=$((failed + 1)); }
 
+# The first visible window with this title, or nothing after 60 s. Polled rather than
+# `xdotool search --sync`: a window that another program destroys while xdotool walks the tree
+# makes that search die of BadWindow, so one failed walk is simply tried again.
+find_window() {
+    local title=$1 deadline=$((SECONDS + 60)) found
+    while ((SECONDS < deadline)); do
+        found=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n1 || true)
+        if [[ -n $found ]]; then
+            echo "$found"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 0
+}
+
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -281,8 +297,9 @@ else
 
     echo "== Kestrune's window"
     wine "$kestrune_exe" >"$out/kestrune-window.log" 2>&1 &
-    pids+=($!)
-    wid=$(timeout 60 xdotool search --sync --onlyvisible --name "DDS AVR GEN" | head -n1 || true)
+    kestrune_pid=$!
+    pids+=($kestrune_pid)
+    wid=$(find_window "DDS AVR GEN")
     if [[ -z $wid ]]; then
         fail "Kestrune's window" "did not map"
     else
@@ -304,12 +321,16 @@ else
         import -window "$wid" "$out/kestrune.png" || true
         xdotool windowclose "$wid" 2>/dev/null || true
     fi
+    # Gone before Tabulor starts, so no window of it is torn down while Tabulor's is sought.
+    for _ in $(seq 50); do kill -0 "$kestrune_pid" 2>/dev/null || break; sleep 0.2; done
+    kill "$kestrune_pid" 2>/dev/null || true
+    wait "$kestrune_pid" 2>/dev/null || true
 fi
 
 echo "== Tabulor's window"
 wine "$tabulor_exe" >"$out/tabulor-window.log" 2>&1 &
 pids+=($!)
-wid=$(timeout 60 xdotool search --sync --onlyvisible --name "Draw Free Wave Form" | head -n1 || true)
+wid=$(find_window "Draw Free Wave Form")
 if [[ -z $wid ]]; then
     fail "Tabulor's window" "did not map"
 else
