@@ -24,13 +24,19 @@ void VirtualLine::run() {
     // reader runs. A byte's wait (at - since) is the most the reader can have delayed it.
     Clock::time_point emptyBefore = Clock::now();
     while (!m_stop) {
-        if (!m_reading) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            continue;
-        }
         std::uint8_t buf[4096];
-        const Clock::time_point look = Clock::now();
-        const std::size_t n = m_pty.read(buf, sizeof buf, std::chrono::milliseconds(10));
+        Clock::time_point look;
+        std::size_t n = 0;
+        {
+            std::unique_lock gate(m_readGate);
+            if (!m_reading) {
+                gate.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            look = Clock::now();
+            n = m_pty.read(buf, sizeof buf, std::chrono::milliseconds(10));
+        }
         std::vector<Report> made;
         if (n > 0) {
             const auto now = Clock::now();
@@ -79,10 +85,16 @@ void VirtualLine::clear() {
 
 void VirtualLine::setReading(bool on) {
     m_reading = on;
+    if (!on) {
+        // A read that began before the flag fell may still take bytes: wait for it to end.
+        const std::lock_guard gate(m_readGate);
+    }
 }
 
 std::size_t VirtualLine::jam(std::uint8_t filler) {
-    m_reading = false;
+    // Otherwise a read under way could take part of the filler, and the next writer would not
+    // block after all.
+    setReading(false);
     return m_pty.fill(filler);
 }
 

@@ -48,9 +48,10 @@ public:
     // Forgets what has arrived so far (the decoder's state included).
     void clear();
 
-    // Stops or resumes taking bytes off the line; while stopped, the line fills up.
+    // Stops or resumes taking bytes off the line; while stopped, the line fills up. Stopping
+    // waits for a read under way, so nothing is taken off the line once it returns.
     void setReading(bool on);
-    // Stops reading and writes `filler` into the near end until the line takes no more, so that
+    // Stops reading (as above) and writes `filler` into the near end until the line takes no more, so that
     // the next writer there blocks; returns how many bytes that took.
     std::size_t jam(std::uint8_t filler);
     // Closes the far end: writes at the near end fail from now on.
@@ -74,6 +75,8 @@ private:
     std::vector<Report> m_reports;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_reading{true};
+    // Held by the reader from its look at m_reading to the end of its read.
+    std::mutex m_readGate;
     std::thread m_reader;
 };
 
