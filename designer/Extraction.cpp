@@ -18,7 +18,9 @@ QString Entry::text() const {
 // Column after column, each walked from the top: until a pen pixel is met, every pixel that is not
 // background, and the bottom row in any case, is emitted; the pen pixel ends the search, and the
 // rest of the column below it is repainted as background (written only as far down as it is not
-// background already).
+// background already). The repaints change nothing a later column reads, so they are gathered and
+// written at the end in one pass along the rows: written column by column they cut across the
+// image's rows, a cache line for every pixel.
 std::vector<Entry> scanColumns(Canvas& raster, TColor pen, TColor brush) {
     const int w = raster.width();
     const int h = raster.height();
@@ -29,21 +31,17 @@ std::vector<Entry> scanColumns(Canvas& raster, TColor pen, TColor brush) {
     };
     const std::uint32_t penPixel = stored(pen);
     const std::uint32_t brushPixel = stored(brush);
-    // Read straight from the image's memory. A repaint may detach a shared image into a buffer
-    // of its own, so the address is taken again after each one.
-    const uchar* bits = raster.image().constBits();
+    // Read straight from the image's memory; nothing is written until the walk is over.
+    const uchar* const bits = raster.image().constBits();
     const qsizetype bytesPerLine = raster.image().bytesPerLine();
-    const auto at = [&bits, bytesPerLine](int x, int y) {
+    const auto at = [bits, bytesPerLine](int x, int y) {
         return reinterpret_cast<const std::uint32_t*>(bits + y * bytesPerLine)[x];
     };
 
-    const TColor savedBrush = raster.brushColor();
-    const platform::BrushStyle savedStyle = raster.brushStyle();
-    raster.setBrushColor(brush);
-    raster.setBrushStyle(platform::BrushStyle::Solid);
-
     std::vector<Entry> entries;
     entries.reserve(static_cast<size_t>(w));
+    std::vector<Canvas::RowSpan> repaint(static_cast<size_t>(w));
+    bool anyRepaint = false;
     for (int x = 0; x < w; ++x) {
         for (int y = 0; y < h; ++y) {
             const std::uint32_t p = at(x, y);
@@ -56,16 +54,23 @@ std::vector<Entry> scanColumns(Canvas& raster, TColor pen, TColor brush) {
                 while (last > y && at(x, last) == brushPixel)
                     --last;
                 if (last > y) {
-                    raster.fillRect(QRect(x, y + 1, 1, last - y));
-                    bits = raster.image().constBits();
+                    repaint[size_t(x)] = {y + 1, last};
+                    anyRepaint = true;
                 }
                 break;
             }
         }
     }
 
-    raster.setBrushColor(savedBrush);
-    raster.setBrushStyle(savedStyle);
+    if (anyRepaint) {
+        const TColor savedBrush = raster.brushColor();
+        const platform::BrushStyle savedStyle = raster.brushStyle();
+        raster.setBrushColor(brush);
+        raster.setBrushStyle(platform::BrushStyle::Solid);
+        raster.fillColumnSpans(repaint);
+        raster.setBrushColor(savedBrush);
+        raster.setBrushStyle(savedStyle);
+    }
     return entries;
 }
 

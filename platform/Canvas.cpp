@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -187,6 +188,39 @@ void Canvas::fillRect(const QRect& r) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto* line = reinterpret_cast<std::uint32_t*>(m_bits + y * m_bpl);
         std::fill(line + area.left(), line + area.right() + 1, rgb);
+    }
+    touch(area);
+}
+
+void Canvas::fillColumnSpans(std::span<const RowSpan> columns) {
+    if (m_brushStyle == BrushStyle::Clear || m_image.isNull())
+        return;
+    const int n = std::min(static_cast<int>(columns.size()), m_width);
+    // Clipped to the image; an empty span stays first = 0, last = -1, inside no row.
+    std::vector<RowSpan> clipped(static_cast<size_t>(n));
+    QRect area;
+    for (int x = 0; x < n; ++x) {
+        const int first = std::max(columns[size_t(x)].first, 0);
+        const int last = std::min(columns[size_t(x)].last, m_height - 1);
+        if (first <= last) {
+            clipped[size_t(x)] = {first, last};
+            area |= QRect(x, first, 1, last - first + 1);
+        }
+    }
+    if (area.isEmpty())
+        return;
+    const std::uint32_t rgb = resolve(m_brushColor);
+    if (!m_image.isDetached())
+        refreshBits();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* line = reinterpret_cast<std::uint32_t*>(m_bits + y * m_bpl);
+        // A select rather than a branch per pixel: whether a drawn raster's pixel lies in its
+        // column's span is hard to predict.
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const RowSpan& s = clipped[size_t(x)];
+            const bool inside = (y >= s.first) & (y <= s.last);
+            line[x] = inside ? rgb : line[x];
+        }
     }
     touch(area);
 }

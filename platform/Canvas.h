@@ -74,6 +74,14 @@ public:
 
     // Fills r (Qt's QRect: all of its pixels) with the brush; a clear brush fills nothing.
     void fillRect(const QRect& r);
+    // Fills, in each column x below columns.size(), the rows columns[x].first..columns[x].last
+    // (none where first > last) with the brush: the same as as many one-pixel-wide fillRect()s,
+    // but written row by row, in the order of the image's memory.
+    struct RowSpan {
+        int first = 0;
+        int last = -1;
+    };
+    void fillColumnSpans(std::span<const RowSpan> columns);
     // The ellipse inside the box left..right-1, top..bottom-1: outlined with the pen, filled with
     // the brush unless the brush is clear. A wider pen is centred on the thin outline.
     void ellipse(int left, int top, int right, int bottom);

@@ -3,9 +3,12 @@
 
 #include <QSet>
 #include <QTest>
+#include <vector>
 
 using platform::Canvas;
 using platform::TColor;
+
+Q_DECLARE_METATYPE(std::vector<platform::Canvas::RowSpan>)
 
 namespace {
 
@@ -99,6 +102,38 @@ private slots:
         c.setPixel(3, 4, 0);
         QCOMPARE(c.takeDirty(), QRect(3, 4, 1, 1));
         QVERIFY(c.dirtyRect().isEmpty());
+    }
+
+    // Against the same spans drawn one fillRect per column on a raster of mixed pixels: the
+    // pixels, and the dirty area, must agree, clipping included.
+    void columnSpansFillAsOneRectEach_data() {
+        using Spans = std::vector<Canvas::RowSpan>;
+        QTest::addColumn<Spans>("spans");
+        QTest::newRow("a span in every column, each its own height")
+            << Spans{{1, 5}, {0, 9}, {3, 3}, {6, 8}, {2, 4}, {9, 9}, {0, 0}, {4, 7}};
+        QTest::newRow("empty spans between, none in the first and last column")
+            << Spans{{1, 0}, {2, 5}, {5, 4}, {7, 8}, {3, -1}, {1, 2}, {8, 8}, {4, 2}};
+        QTest::newRow("reaching outside the image, more spans than columns")
+            << Spans{{-5, 2}, {8, 40}, {-3, -1}, {10, 12}, {2, 3}, {0, 9}, {1, 1}, {3, 99}, {0, 9}};
+        QTest::newRow("fewer spans than columns") << Spans{{4, 6}, {0, 1}};
+        QTest::newRow("every span empty") << Spans{{5, 4}, {1, 0}, {-2, -1}};
+    }
+    void columnSpansFillAsOneRectEach() {
+        QFETCH(std::vector<Canvas::RowSpan>, spans);
+        Canvas expected(QSize(8, 10));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 8; ++x)
+                expected.setPixel(x, y, (x * 7 + y * 3) % 4 ? platform::clYellow : platform::clWhite);
+        expected.takeDirty();
+        Canvas got = expected;
+        expected.setBrushColor(TColor(0x00800000));
+        got.setBrushColor(TColor(0x00800000));
+        for (size_t x = 0; x < spans.size(); ++x)
+            expected.fillRect(
+                QRect(int(x), spans[x].first, 1, std::max(spans[x].last - spans[x].first + 1, 0)));
+        got.fillColumnSpans(spans);
+        QCOMPARE(got.image(), expected.image());
+        QCOMPARE(got.dirtyRect(), expected.dirtyRect());
     }
 
     void ellipseAndArcStayInsideTheirBox() {
