@@ -51,8 +51,8 @@ public:
     // Stops or resumes taking bytes off the line; while stopped, the line fills up. Stopping
     // waits for a read under way, so nothing is taken off the line once it returns.
     void setReading(bool on);
-    // Stops reading (as above) and writes `filler` into the near end until the line takes no more, so that
-    // the next writer there blocks; returns how many bytes that took.
+    // Stops reading (as above) and writes `filler` into the near end until the line takes no more,
+    // so that the next writer there blocks; returns how many bytes that took.
     std::size_t jam(std::uint8_t filler);
     // Closes the far end: writes at the near end fail from now on.
     void hangUp();

@@ -123,7 +123,8 @@ private slots:
         Canvas expected(QSize(8, 10));
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 8; ++x)
-                expected.setPixel(x, y, (x * 7 + y * 3) % 4 ? platform::clYellow : platform::clWhite);
+                expected.setPixel(x, y,
+                                  (x * 7 + y * 3) % 4 ? platform::clYellow : platform::clWhite);
         expected.takeDirty();
         Canvas got = expected;
         expected.setBrushColor(TColor(0x00800000));
