@@ -5,6 +5,7 @@
 #include "designer/WaveSamples.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <complex>
@@ -33,6 +34,18 @@ std::uint64_t oddInverse(std::uint64_t m) {
     return x;
 }
 
+// 1 / (2n + 1)! with alternating signs: the Taylor series of sin(a) / a in powers of a².
+constexpr std::array<double, 10> kSinSeries = [] {
+    std::array<double, 10> c{};
+    double factorial = 1;
+    for (size_t n = 0; n < c.size(); ++n) {
+        if (n > 0)
+            factorial *= double(2 * n) * double(2 * n + 1);
+        c[n] = (n % 2 ? -1 : 1) / factorial;
+    }
+    return c;
+}();
+
 double droop(double freqOverRate) {
     const double a = std::numbers::pi * freqOverRate;
     return a == 0 ? 1.0 : std::abs(std::sin(a) / a);
@@ -52,6 +65,22 @@ struct Collector {
     std::priority_queue<Line, std::vector<Line>, std::greater<Line>> kept; // weakest on top
     std::uint64_t count = 0;
     Line worstSpur; // the strongest alias so far; amplitude 0 while there is none
+
+    // What a line can do whose amplitude lies within a relative kLineEstimateError of
+    // `estimate`: nothing (at or below the floor), add one to the count and nothing else, or
+    // maybe more, and then it must be evaluated exactly and given to add(). The comparisons are
+    // add()'s own, so that skipping add() for the first two changes nothing.
+    enum class Fate { Below, CountedOnly, Evaluate };
+    Fate fate(double estimate, bool alias) const {
+        const double low = estimate * (1 - kLineEstimateError);
+        const double high = estimate * (1 + kLineEstimateError);
+        if (!(high > floorAmplitude))
+            return Fate::Below;
+        if (!(low > floorAmplitude) || kept.size() < kMaxSpectralLines ||
+            !(high < kept.top().amplitude) || (alias && !(high < worstSpur.amplitude)))
+            return Fate::Evaluate;
+        return Fate::CountedOnly;
+    }
 
     void add(const Line& l) {
         if (!(l.amplitude > floorAmplitude))
@@ -116,6 +145,15 @@ void onePeriodFft(const WaveTable& table, const DdsSetup& setup, const Grid& g,
 }
 
 } // namespace
+
+double sinOverArg(double a) {
+    // Horner's rule in a²; the first term left out, a^20 / 21!, is below 2e-16 at π/2.
+    const double x = a * a;
+    double s = kSinSeries.back();
+    for (size_t n = kSinSeries.size() - 1; n-- > 0;)
+        s = s * x + kSinSeries[n];
+    return s;
+}
 
 QString checkDds(const DdsSetup& s) {
     if (!std::isfinite(s.rate) || s.rate <= 0)
@@ -235,6 +273,16 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
                 weight[k % 256] / std::abs(std::sin(std::numbers::pi * double(k) / p));
             return lineOf(amplitude(absY, foldedBin(g, k), g.period), k);
         };
+        // lineAt(k).amplitude to within kLineEstimateError without std::sin: the same terms,
+        // each sine from sinOverArg (both angles lie in 0..π/2).
+        const double piOverP = std::numbers::pi / p;
+        const auto estimateAt = [&](std::uint64_t k) {
+            const std::uint64_t bin = foldedBin(g, k);
+            const double a = double(k) * piOverP;
+            return amplitude(weight[k % 256] / (a * sinOverArg(a)), bin, g.period) *
+                   sinOverArg(double(bin) * piOverP);
+        };
+        const bool everyLine = method == SpectrumMethod::ClosedFormEveryLine;
         // The strongest line is among k < 256: for a given h, a larger k only weakens it (by
         // k / (k + 256) at least), more than the hold's droop (never below 2/π here) can make up.
         for (std::uint64_t k = 1; k < 256; ++k)
@@ -245,8 +293,20 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
         for (std::uint64_t h = 1; h < 256 && c.floorAmplitude > 0; ++h) {
             const double bound = weight[h] / c.floorAmplitude;
             const double last = std::min(bound, p / 2);
-            for (double k = double(h); k <= last; k += 256)
-                c.add(lineAt(std::uint64_t(k)));
+            for (double k = double(h); k <= last; k += 256) {
+                const auto n = std::uint64_t(k);
+                switch (everyLine ? Collector::Fate::Evaluate
+                                  : c.fate(estimateAt(n), n * g.word >= g.half)) {
+                case Collector::Fate::Below:
+                    break;
+                case Collector::Fate::CountedOnly:
+                    ++c.count;
+                    break;
+                case Collector::Fate::Evaluate:
+                    c.add(lineAt(n));
+                    break;
+                }
+            }
         }
     }
     if (reference <= 0)
