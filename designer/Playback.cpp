@@ -34,9 +34,11 @@ std::uint64_t oddInverse(std::uint64_t m) {
     return x;
 }
 
-// 1 / (2n + 1)! with alternating signs: the Taylor series of sin(a) / a in powers of a².
-constexpr std::array<double, 10> kSinSeries = [] {
-    std::array<double, 10> c{};
+// 1 / (2n + 1)! with alternating signs: the Taylor series of sin(a) / a in powers of a², as far
+// as a^12. The first term left out, a^14 / 15!, is below 4.4e-10 for a <= π/2, where the sum is
+// at least 2/π: the series is within 7e-10 of the exact value (rounding adds ~1e-15).
+constexpr std::array<double, 7> kSinSeries = [] {
+    std::array<double, 7> c{};
     double factorial = 1;
     for (size_t n = 0; n < c.size(); ++n) {
         if (n > 0)
@@ -45,6 +47,17 @@ constexpr std::array<double, 10> kSinSeries = [] {
     }
     return c;
 }();
+
+// sinOverArg's body, inlined where lines are estimated. Estrin's scheme rather than Horner's
+// rule: three short chains of multiplications instead of one long one, which the estimate's loop
+// would wait on.
+inline double sinSeries(double a) {
+    const auto& c = kSinSeries;
+    const double x = a * a;
+    const double x2 = x * x;
+    const double x4 = x2 * x2;
+    return (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x) + x4 * ((c[4] + c[5] * x) + x2 * c[6]);
+}
 
 double droop(double freqOverRate) {
     const double a = std::numbers::pi * freqOverRate;
@@ -65,21 +78,25 @@ struct Collector {
     std::priority_queue<Line, std::vector<Line>, std::greater<Line>> kept; // weakest on top
     std::uint64_t count = 0;
     Line worstSpur; // the strongest alias so far; amplitude 0 while there is none
+    // What a harmonic [0] or an alias [1] must reach to change more than the count: 0 until
+    // kMaxSpectralLines are kept, then the weakest kept and, for an alias, the worst spur.
+    std::array<double, 2> gate{};
 
-    // What a line can do whose amplitude lies within a relative kLineEstimateError of
-    // `estimate`: nothing (at or below the floor), add one to the count and nothing else, or
-    // maybe more, and then it must be evaluated exactly and given to add(). The comparisons are
-    // add()'s own, so that skipping add() for the first two changes nothing.
-    enum class Fate { Below, CountedOnly, Evaluate };
-    Fate fate(double estimate, bool alias) const {
-        const double low = estimate * (1 - kLineEstimateError);
-        const double high = estimate * (1 + kLineEstimateError);
-        if (!(high > floorAmplitude))
-            return Fate::Below;
-        if (!(low > floorAmplitude) || kept.size() < kMaxSpectralLines ||
-            !(high < kept.top().amplitude) || (alias && !(high < worstSpur.amplitude)))
-            return Fate::Evaluate;
-        return Fate::CountedOnly;
+    // For a line whose amplitude lies within a relative kLineEstimateError of `num / den`
+    // (den > 0, left undivided as a division costs more than the rest): when all add() would do
+    // with the line is count it or not, does that and returns true; false when the line must be
+    // evaluated exactly and given to add(). Lines far from the floor and the gates are the rule,
+    // so this is written to compile without branches.
+    bool countOnly(double num, double den, bool alias) {
+        const double low = num * (1 - kLineEstimateError);
+        const double high = num * (1 + kLineEstimateError);
+        const double floor = floorAmplitude * den;
+        const bool above = low > floor;
+        const bool undecided = (high > floor) & !above;
+        if (undecided | (above & (high >= gate[alias] * den)))
+            return false;
+        count += above;
+        return true;
     }
 
     void add(const Line& l) {
@@ -94,6 +111,8 @@ struct Collector {
             kept.pop();
         }
         kept.push(l);
+        if (kept.size() == kMaxSpectralLines)
+            gate = {kept.top().amplitude, std::min(kept.top().amplitude, worstSpur.amplitude)};
     }
 };
 
@@ -147,12 +166,7 @@ void onePeriodFft(const WaveTable& table, const DdsSetup& setup, const Grid& g,
 } // namespace
 
 double sinOverArg(double a) {
-    // Horner's rule in a²; the first term left out, a^20 / 21!, is below 2e-16 at π/2.
-    const double x = a * a;
-    double s = kSinSeries.back();
-    for (size_t n = kSinSeries.size() - 1; n-- > 0;)
-        s = s * x + kSinSeries[n];
-    return s;
+    return sinSeries(a);
 }
 
 QString checkDds(const DdsSetup& s) {
@@ -273,14 +287,17 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
                 weight[k % 256] / std::abs(std::sin(std::numbers::pi * double(k) / p));
             return lineOf(amplitude(absY, foldedBin(g, k), g.period), k);
         };
-        // lineAt(k).amplitude to within kLineEstimateError without std::sin: the same terms,
-        // each sine from sinOverArg (both angles lie in 0..π/2).
+        // lineAt(k).amplitude to within kLineEstimateError without std::sin, as a fraction
+        // (numerator, denominator): the same terms, each sine from sinOverArg (both angles lie
+        // in 0..π/2).
         const double piOverP = std::numbers::pi / p;
+        const double oneOverP = 1 / p; // exact: P is a power of two
         const auto estimateAt = [&](std::uint64_t k) {
             const std::uint64_t bin = foldedBin(g, k);
             const double a = double(k) * piOverP;
-            return amplitude(weight[k % 256] / (a * sinOverArg(a)), bin, g.period) *
-                   sinOverArg(double(bin) * piOverP);
+            const double scale = 2 * bin == g.period ? oneOverP : 2 * oneOverP; // amplitude()
+            return std::pair{weight[k % 256] * scale * sinSeries(double(bin) * piOverP),
+                             a * sinSeries(a)};
         };
         const bool everyLine = method == SpectrumMethod::ClosedFormEveryLine;
         // The strongest line is among k < 256: for a given h, a larger k only weakens it (by
@@ -295,17 +312,9 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
             const double last = std::min(bound, p / 2);
             for (double k = double(h); k <= last; k += 256) {
                 const auto n = std::uint64_t(k);
-                switch (everyLine ? Collector::Fate::Evaluate
-                                  : c.fate(estimateAt(n), n * g.word >= g.half)) {
-                case Collector::Fate::Below:
-                    break;
-                case Collector::Fate::CountedOnly:
-                    ++c.count;
-                    break;
-                case Collector::Fate::Evaluate:
+                const auto [num, den] = estimateAt(n);
+                if (everyLine || !c.countOnly(num, den, n * g.word >= g.half))
                     c.add(lineAt(n));
-                    break;
-                }
             }
         }
     }

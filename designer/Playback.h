@@ -87,9 +87,9 @@ inline constexpr double kReportFloorDbc = -80;
 // the same to the last bit as evaluating every line, which ClosedFormEveryLine does for the
 // cross-check.
 enum class SpectrumMethod { Auto, OnePeriodFft, ClosedForm, ClosedFormEveryLine };
-inline constexpr double kLineEstimateError = 1e-9;
+inline constexpr double kLineEstimateError = 1e-6;
 
-// sin(a) / a for 0 <= a <= π/2 by its Taylor series: within 1e-14 (relative) of the exact value,
+// sin(a) / a for 0 <= a <= π/2 by its Taylor series: within 1e-9 (relative) of the exact value,
 // far inside kLineEstimateError.
 double sinOverArg(double a);
 
