@@ -105,12 +105,11 @@ struct Collector {
         ++count;
         if (l.alias && l.amplitude > worstSpur.amplitude)
             worstSpur = l;
-        if (kept.size() == kMaxSpectralLines) {
-            if (!(l.amplitude > kept.top().amplitude))
-                return;
-            kept.pop();
+        if (kept.size() < kMaxSpectralLines || l.amplitude > kept.top().amplitude) {
+            if (kept.size() == kMaxSpectralLines)
+                kept.pop();
+            kept.push(l);
         }
-        kept.push(l);
         if (kept.size() == kMaxSpectralLines)
             gate = {kept.top().amplitude, std::min(kept.top().amplitude, worstSpur.amplitude)};
     }
@@ -310,12 +309,47 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
         for (std::uint64_t h = 1; h < 256 && c.floorAmplitude > 0; ++h) {
             const double bound = weight[h] / c.floorAmplitude;
             const double last = std::min(bound, p / 2);
-            for (double k = double(h); k <= last; k += 256) {
+            const auto visit = [&](double k) {
                 const auto n = std::uint64_t(k);
                 const auto [num, den] = estimateAt(n);
                 if (everyLine || !c.countOnly(num, den, n * g.word >= g.half))
                     c.add(lineAt(n));
+            };
+            // Line k of this class is at most upper / sin(πk/P) (the droop is at most 1) and,
+            // below k = P/2, at least lower / sin(πk/P) (the droop is at least 2/π). Once the
+            // former is below both gates, which only rise, a line can do no more than count; the
+            // run of lines from there that the latter puts above the floor is counted at once.
+            const double upper = 2 * weight[h] / p;
+            const double lower = upper * 2 / std::numbers::pi;
+            const auto sinAt = [&](double k) {
+                const double a = k * piOverP;
+                return a * sinSeries(a);
+            };
+            double k = double(h);
+            for (; k <= last; k += 256) {
+                if (!everyLine && upper * (1 + kLineEstimateError) < c.gate[1] * sinAt(k))
+                    break;
+                visit(k);
             }
+            if (k <= last) {
+                // Lines k + 256 i for i < n, less the one at P/2 if it is there.
+                auto n = std::uint64_t((last - k) / 256) + 1;
+                n -= k + 256 * double(n - 1) == p / 2;
+                // The lower bound falls as k grows: the first `lo` of them are above the floor.
+                std::uint64_t lo = 0;
+                for (std::uint64_t hi = n; lo < hi;) {
+                    const std::uint64_t mid = lo + (hi - lo) / 2;
+                    if (lower * (1 - kLineEstimateError) >
+                        c.floorAmplitude * sinAt(k + 256 * double(mid)))
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                c.count += lo;
+                k += 256 * double(lo);
+            }
+            for (; k <= last; k += 256)
+                visit(k);
         }
     }
     if (reference <= 0)
