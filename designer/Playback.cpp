@@ -59,6 +59,9 @@ inline double sinSeries(double a) {
     return (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x) + x4 * ((c[4] + c[5] * x) + x2 * c[6]);
 }
 
+// The estimate's margin must cover the series' error (and rounding) many times over.
+static_assert(kLineEstimateError >= 100 * 1e-9);
+
 double droop(double freqOverRate) {
     const double a = std::numbers::pi * freqOverRate;
     return a == 0 ? 1.0 : std::abs(std::sin(a) / a);

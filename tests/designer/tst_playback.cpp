@@ -9,10 +9,12 @@
 
 #include <QTest>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <random>
 
 using tabulor::DdsSetup;
@@ -289,6 +291,116 @@ private slots:
             QCOMPARE(a.lines[i].harmonic, b.lines[i].harmonic);
             QVERIFY(std::abs(a.lines[i].level - b.lines[i].level) < 1e-6);
         }
+    }
+
+    // The closed form estimates each line and evaluates it exactly only where the estimate could
+    // decide wrongly, and counts runs of lines at once: the result must be the same to the last
+    // bit as evaluating every line. A "straddle" row puts the floor a hair (1e-11 dB, far inside
+    // the estimate's margin) below or above one line near the top of the band, where the droop
+    // is steepest and the estimate least exact: that line is then listed and counted, or not.
+    void screenedMatchesEveryLine_data() {
+        QTest::addColumn<WaveTable>("table");
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<double>("floorDbc");
+        QTest::addColumn<double>("straddle"); // dB from the chosen line's level; 0: no line chosen
+        const WaveTable random = noise();
+        QTest::newRow("random table, 1 kHz: the most lines, runs counted at once")
+            << random << 1000.0 << 24 << -80.0 << 0.0;
+        QTest::newRow("random table, odd M: a period of 2^24, the longest at 24 bits")
+            << random << 123457.0 << 24 << -80.0 << 0.0;
+        QTest::newRow("random table, 32 bits: a period of 2^32, angles down to 2^-32")
+            << random << 123457.0 << 32 << -50.0 << 0.0;
+        QTest::newRow("random table, 16 bits near half the rate: nearly all aliases")
+            << random << 799000.0 << 16 << -100.0 << 0.0;
+        QTest::newRow("ECG, 1 kHz, -100 dBc") << preset("ECG") << 1000.0 << 24 << -100.0 << 0.0;
+        // M = 1025: harmonics from 8185 on fold, the strongest of them in a class visited late.
+        QTest::newRow("SQR, 97.75 Hz: every alias weaker than the lines kept")
+            << preset("SQR") << 1025 * tabulor::kDefaultSampleRate / (1 << 24) << 24 << -90.0
+            << 0.0;
+        QTest::newRow("SQR, 20 bits") << preset("SQR") << 777.0 << 20 << -80.0 << 0.0;
+        QTest::newRow("SIN, 1 kHz: fewer lines than are kept")
+            << preset("SIN") << 1000.0 << 24 << -80.0 << 0.0;
+        QTest::newRow("random table, floor just below a line")
+            << random << 1000.0 << 24 << -80.0 << -1e-11;
+        QTest::newRow("random table, floor just above a line")
+            << random << 1000.0 << 24 << -80.0 << 1e-11;
+        QTest::newRow("random table, odd M, floor just below a line")
+            << random << 123457.0 << 24 << -80.0 << -1e-11;
+        QTest::newRow("random table, odd M, floor just above a line")
+            << random << 123457.0 << 24 << -80.0 << 1e-11;
+    }
+    void screenedMatchesEveryLine() {
+        QFETCH(WaveTable, table);
+        QFETCH(double, freq);
+        QFETCH(int, bits);
+        QFETCH(double, floorDbc);
+        QFETCH(double, straddle);
+        const DdsSetup setup{freq, tabulor::kDefaultSampleRate, bits};
+        std::optional<tabulor::SpectralLine> chosen;
+        if (straddle != 0) {
+            // The weakest listed line in the top 10 % of the band.
+            const tabulor::Spectrum all =
+                tabulor::spectrum(table, setup, floorDbc, SpectrumMethod::ClosedFormEveryLine);
+            for (const tabulor::SpectralLine& l : all.lines)
+                if (l.freq > 0.45 * setup.rate && (!chosen || l.level < chosen->level))
+                    chosen = l;
+            QVERIFY(chosen);
+            floorDbc = chosen->level + straddle;
+        }
+        const tabulor::Spectrum a =
+            tabulor::spectrum(table, setup, floorDbc, SpectrumMethod::ClosedFormEveryLine);
+        const tabulor::Spectrum b =
+            tabulor::spectrum(table, setup, floorDbc, SpectrumMethod::ClosedForm);
+        QVERIFY(!a.onePeriodFft);
+        QVERIFY(a.linesAboveFloor > 100);
+        QCOMPARE(b.period, a.period);
+        QCOMPARE(b.reference, a.reference);
+        QCOMPARE(b.linesAboveFloor, a.linesAboveFloor);
+        QCOMPARE(b.lines.size(), a.lines.size());
+        const auto bits64 = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+        const auto same = [&](const tabulor::SpectralLine& x, const tabulor::SpectralLine& y) {
+            return bits64(x.freq) == bits64(y.freq) && bits64(x.level) == bits64(y.level) &&
+                   x.harmonic == y.harmonic && x.kind == y.kind;
+        };
+        for (size_t i = 0; i < a.lines.size(); ++i)
+            QVERIFY2(same(b.lines[i], a.lines[i]),
+                     qPrintable(QStringLiteral("line %1: harmonic %2 at %3 dBc, not %4 at %5")
+                                    .arg(i)
+                                    .arg(b.lines[i].harmonic)
+                                    .arg(b.lines[i].level, 0, 'g', 17)
+                                    .arg(a.lines[i].harmonic)
+                                    .arg(a.lines[i].level, 0, 'g', 17)));
+        QCOMPARE(bool(b.worstSpur), bool(a.worstSpur));
+        if (a.worstSpur)
+            QVERIFY(same(*b.worstSpur, *a.worstSpur));
+        if (chosen) {
+            const bool listed = std::any_of(b.lines.begin(), b.lines.end(), [&](const auto& l) {
+                return l.harmonic == chosen->harmonic;
+            });
+            QCOMPARE(listed, straddle < 0);
+        }
+    }
+
+    // The estimate's sines come from a series: within 1e-9 of the exact value over the whole
+    // range of angles a line can have, from π / 2^32 (the longest period) to π/2.
+    void sinOverArg_data() {
+        QTest::addColumn<double>("a");
+        const double pi = std::numbers::pi;
+        QTest::newRow("pi / 2^32") << std::ldexp(pi, -32);
+        QTest::newRow("pi / 2^24") << std::ldexp(pi, -24);
+        QTest::newRow("0.1") << 0.1;
+        QTest::newRow("pi / 4") << pi / 4;
+        QTest::newRow("1.2") << 1.2;
+        QTest::newRow("pi (2^23 - 1) / 2^24: the last line below half the rate")
+            << pi * (std::ldexp(1.0, 23) - 1) / std::ldexp(1.0, 24);
+        QTest::newRow("pi / 2") << pi / 2;
+    }
+    void sinOverArg() {
+        QFETCH(double, a);
+        const double exact = std::sin(a) / a;
+        const double error = std::abs(tabulor::sinOverArg(a) / exact - 1);
+        QVERIFY2(error <= 1e-9, qPrintable(QString::number(error)));
     }
 
     // Worked by hand at the default rate and bits: 500 kHz is M = 5 x 2^20, a period of 16
