@@ -43,6 +43,37 @@ WaveTable noise() {
     return t;
 }
 
+// The closed form as it runs (into `*screened`) against the same with every line evaluated
+// exactly: empty when they are the same to the last bit, else what differs.
+QString differenceFromEveryLine(const WaveTable& table, const DdsSetup& setup, double floorDbc,
+                                tabulor::Spectrum* screened) {
+    const tabulor::Spectrum a =
+        tabulor::spectrum(table, setup, floorDbc, SpectrumMethod::ClosedFormEveryLine);
+    const tabulor::Spectrum& b = *screened =
+        tabulor::spectrum(table, setup, floorDbc, SpectrumMethod::ClosedForm);
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const auto same = [&](const tabulor::SpectralLine& x, const tabulor::SpectralLine& y) {
+        return bits(x.freq) == bits(y.freq) && bits(x.level) == bits(y.level) &&
+               x.harmonic == y.harmonic && x.kind == y.kind;
+    };
+    bool ok = !a.onePeriodFft && b.period == a.period && b.reference == a.reference &&
+              b.linesAboveFloor == a.linesAboveFloor && b.lines.size() == a.lines.size() &&
+              bool(b.worstSpur) == bool(a.worstSpur) &&
+              (!a.worstSpur || same(*b.worstSpur, *a.worstSpur));
+    for (size_t i = 0; ok && i < a.lines.size(); ++i)
+        ok = same(b.lines[i], a.lines[i]);
+    if (ok)
+        return {};
+    return QStringLiteral("%1 lines above the floor, %2 listed, worst spur %3; every line "
+                          "evaluated: %4, %5, %6")
+        .arg(b.linesAboveFloor)
+        .arg(b.lines.size())
+        .arg(b.worstSpur ? b.worstSpur->harmonic : 0)
+        .arg(a.linesAboveFloor)
+        .arg(a.lines.size())
+        .arg(a.worstSpur ? a.worstSpur->harmonic : 0);
+}
+
 struct ReferenceLine {
     double level;           // dB relative to the strongest line
     std::uint64_t harmonic; // the smallest k landing on the bin
@@ -295,91 +326,111 @@ private slots:
 
     // The closed form estimates each line and evaluates it exactly only where the estimate could
     // decide wrongly, and counts runs of lines at once: the result must be the same to the last
-    // bit as evaluating every line. A "straddle" row puts the floor a hair (1e-11 dB, far inside
-    // the estimate's margin) below or above one line near the top of the band, where the droop
-    // is steepest and the estimate least exact: that line is then listed and counted, or not.
+    // bit as evaluating every line.
     void screenedMatchesEveryLine_data() {
         QTest::addColumn<WaveTable>("table");
         QTest::addColumn<double>("freq");
         QTest::addColumn<int>("bits");
         QTest::addColumn<double>("floorDbc");
-        QTest::addColumn<double>("straddle"); // dB from the chosen line's level; 0: no line chosen
         const WaveTable random = noise();
         QTest::newRow("random table, 1 kHz: the most lines, runs counted at once")
-            << random << 1000.0 << 24 << -80.0 << 0.0;
+            << random << 1000.0 << 24 << -80.0;
         QTest::newRow("random table, odd M: a period of 2^24, the longest at 24 bits")
-            << random << 123457.0 << 24 << -80.0 << 0.0;
+            << random << 123457.0 << 24 << -80.0;
         QTest::newRow("random table, 32 bits: a period of 2^32, angles down to 2^-32")
-            << random << 123457.0 << 32 << -50.0 << 0.0;
+            << random << 123457.0 << 32 << -50.0;
         QTest::newRow("random table, 16 bits near half the rate: nearly all aliases")
-            << random << 799000.0 << 16 << -100.0 << 0.0;
-        QTest::newRow("ECG, 1 kHz, -100 dBc") << preset("ECG") << 1000.0 << 24 << -100.0 << 0.0;
+            << random << 799000.0 << 16 << -100.0;
+        QTest::newRow("ECG, 1 kHz, -100 dBc") << preset("ECG") << 1000.0 << 24 << -100.0;
         // M = 1025: harmonics from 8185 on fold, the strongest of them in a class visited late.
         QTest::newRow("SQR, 97.75 Hz: every alias weaker than the lines kept")
-            << preset("SQR") << 1025 * tabulor::kDefaultSampleRate / (1 << 24) << 24 << -90.0
-            << 0.0;
-        QTest::newRow("SQR, 20 bits") << preset("SQR") << 777.0 << 20 << -80.0 << 0.0;
+            << preset("SQR") << 1025 * tabulor::kDefaultSampleRate / (1 << 24) << 24 << -90.0;
+        QTest::newRow("SQR, 20 bits") << preset("SQR") << 777.0 << 20 << -80.0;
         QTest::newRow("SIN, 1 kHz: fewer lines than are kept")
-            << preset("SIN") << 1000.0 << 24 << -80.0 << 0.0;
-        QTest::newRow("random table, floor just below a line")
-            << random << 1000.0 << 24 << -80.0 << -1e-11;
-        QTest::newRow("random table, floor just above a line")
-            << random << 1000.0 << 24 << -80.0 << 1e-11;
-        QTest::newRow("random table, odd M, floor just below a line")
-            << random << 123457.0 << 24 << -80.0 << -1e-11;
-        QTest::newRow("random table, odd M, floor just above a line")
-            << random << 123457.0 << 24 << -80.0 << 1e-11;
+            << preset("SIN") << 1000.0 << 24 << -80.0;
     }
     void screenedMatchesEveryLine() {
         QFETCH(WaveTable, table);
         QFETCH(double, freq);
         QFETCH(int, bits);
         QFETCH(double, floorDbc);
-        QFETCH(double, straddle);
         const DdsSetup setup{freq, tabulor::kDefaultSampleRate, bits};
-        std::optional<tabulor::SpectralLine> chosen;
-        if (straddle != 0) {
-            // The weakest listed line in the top 10 % of the band.
-            const tabulor::Spectrum all =
-                tabulor::spectrum(table, setup, floorDbc, SpectrumMethod::ClosedFormEveryLine);
+        tabulor::Spectrum s;
+        QCOMPARE(differenceFromEveryLine(table, setup, floorDbc, &s), QString());
+        QVERIFY(s.linesAboveFloor > 100);
+    }
+
+    // The floor a hair (1e-11 dB, far inside the estimate's margin) below and above one line
+    // near the top of the band, where the droop is steepest and the estimate least exact: that
+    // line alone is counted, and listed, or not. A line among those kept is found in the list; a
+    // line beyond them by its level worked out here, from the table's DFT and the kernel.
+    void lineAtTheFloor_data() {
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<bool>("beyondKept");
+        QTest::newRow("1 kHz, a line among those kept") << 1000.0 << false;
+        QTest::newRow("1 kHz, a line beyond those kept") << 1000.0 << true;
+        QTest::newRow("odd M, a line among those kept") << 123457.0 << false;
+        QTest::newRow("odd M, a line beyond those kept") << 123457.0 << true;
+    }
+    void lineAtTheFloor() {
+        QFETCH(double, freq);
+        QFETCH(bool, beyondKept);
+        const WaveTable table = noise();
+        const DdsSetup setup{freq, tabulor::kDefaultSampleRate, 24};
+        const tabulor::Spectrum all =
+            tabulor::spectrum(table, setup, -80, SpectrumMethod::ClosedFormEveryLine);
+        QCOMPARE(all.lines.size(), tabulor::kMaxSpectralLines);
+        double weakestKept = 0;
+        for (const tabulor::SpectralLine& l : all.lines)
+            weakestKept = std::min(weakestKept, l.level);
+        std::uint64_t harmonic = 0;
+        double level = 0;
+        if (!beyondKept) {
             for (const tabulor::SpectralLine& l : all.lines)
-                if (l.freq > 0.45 * setup.rate && (!chosen || l.level < chosen->level))
-                    chosen = l;
-            QVERIFY(chosen);
-            floorDbc = chosen->level + straddle;
+                if (l.freq > 0.45 * setup.rate && (harmonic == 0 || l.level < level)) {
+                    harmonic = l.harmonic;
+                    level = l.level;
+                }
+        } else {
+            // |Y_k| = |T̂(h)| · |sin(πk/256) / sin(πk/P)|, one-sided, times the droop; the
+            // reference line's level is 0 dBc.
+            std::vector<std::complex<double>> t(table.begin(), table.end());
+            tabulor::fft(t);
+            const std::uint64_t word = tabulor::produced(setup).word;
+            const std::uint64_t odd = word >> std::countr_zero(word);
+            const double p = double(all.period);
+            const auto amplitudeOf = [&](std::uint64_t k) {
+                const double pi = std::numbers::pi;
+                const std::uint64_t j = (k * odd) % all.period;
+                const double x = double(std::min(j, all.period - j)) / p;
+                return 2 / p * std::abs(t[k % 256]) * std::abs(std::sin(pi * double(k) / 256)) /
+                       std::abs(std::sin(pi * double(k) / p)) * std::sin(pi * x) / (pi * x);
+            };
+            const double reference = amplitudeOf(all.reference);
+            for (std::uint64_t k = 1; k < all.period / 2 && harmonic == 0; ++k) {
+                const double l = 20 * std::log10(amplitudeOf(k) / reference);
+                const std::uint64_t j = (k * odd) % all.period;
+                if (double(std::min(j, all.period - j)) > 0.45 * p && l > -79 &&
+                    l < weakestKept - 1) {
+                    harmonic = k;
+                    level = l;
+                }
+            }
         }
-        const tabulor::Spectrum a =
-            tabulor::spectrum(table, setup, floorDbc, SpectrumMethod::ClosedFormEveryLine);
-        const tabulor::Spectrum b =
-            tabulor::spectrum(table, setup, floorDbc, SpectrumMethod::ClosedForm);
-        QVERIFY(!a.onePeriodFft);
-        QVERIFY(a.linesAboveFloor > 100);
-        QCOMPARE(b.period, a.period);
-        QCOMPARE(b.reference, a.reference);
-        QCOMPARE(b.linesAboveFloor, a.linesAboveFloor);
-        QCOMPARE(b.lines.size(), a.lines.size());
-        const auto bits64 = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-        const auto same = [&](const tabulor::SpectralLine& x, const tabulor::SpectralLine& y) {
-            return bits64(x.freq) == bits64(y.freq) && bits64(x.level) == bits64(y.level) &&
-                   x.harmonic == y.harmonic && x.kind == y.kind;
+        QVERIFY(harmonic != 0);
+        tabulor::Spectrum below;
+        tabulor::Spectrum above;
+        QCOMPARE(differenceFromEveryLine(table, setup, level - 1e-11, &below), QString());
+        QCOMPARE(differenceFromEveryLine(table, setup, level + 1e-11, &above), QString());
+        QCOMPARE(below.linesAboveFloor, above.linesAboveFloor + 1);
+        if (beyondKept)
+            QVERIFY(above.linesAboveFloor >= tabulor::kMaxSpectralLines);
+        const auto listed = [&](const tabulor::Spectrum& s) {
+            return std::any_of(s.lines.begin(), s.lines.end(),
+                               [&](const auto& l) { return l.harmonic == harmonic; });
         };
-        for (size_t i = 0; i < a.lines.size(); ++i)
-            QVERIFY2(same(b.lines[i], a.lines[i]),
-                     qPrintable(QStringLiteral("line %1: harmonic %2 at %3 dBc, not %4 at %5")
-                                    .arg(i)
-                                    .arg(b.lines[i].harmonic)
-                                    .arg(b.lines[i].level, 0, 'g', 17)
-                                    .arg(a.lines[i].harmonic)
-                                    .arg(a.lines[i].level, 0, 'g', 17)));
-        QCOMPARE(bool(b.worstSpur), bool(a.worstSpur));
-        if (a.worstSpur)
-            QVERIFY(same(*b.worstSpur, *a.worstSpur));
-        if (chosen) {
-            const bool listed = std::any_of(b.lines.begin(), b.lines.end(), [&](const auto& l) {
-                return l.harmonic == chosen->harmonic;
-            });
-            QCOMPARE(listed, straddle < 0);
-        }
+        QCOMPARE(listed(below), !beyondKept);
+        QVERIFY(!listed(above));
     }
 
     // The estimate's sines come from a series: within 1e-9 of the exact value over the whole
