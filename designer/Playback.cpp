@@ -335,7 +335,8 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
                 visit(k);
             }
             if (k <= last) {
-                // Lines k + 256 i for i < n, less the one at P/2 if it is there.
+                // Lines k + 256 i for i < n, less the one at P/2 if it is there: it has half the
+                // weight of the others (amplitude()); only a 256-sample period has one here.
                 auto n = std::uint64_t((last - k) / 256) + 1;
                 n -= k + 256 * double(n - 1) == p / 2;
                 // The lower bound falls as k grows: the first `lo` of them are above the floor.

@@ -83,9 +83,10 @@ inline constexpr double kReportFloorDbc = -80;
 // The closed form visits every line that can reach the floor, hundreds of thousands for a table
 // rich in harmonics. Each is first estimated without std::sin (sinOverArg's series, to within a
 // relative kLineEstimateError) and evaluated exactly only where the estimate cannot tell what the
-// line does: counted or not, among the strongest kept or not, the worst spur or not. The result is
-// the same to the last bit as evaluating every line, which ClosedFormEveryLine does for the
-// cross-check.
+// line does: counted or not, among the strongest kept or not, the worst spur or not; a run of
+// lines that bounds on the kernel and the droop show can only be counted is counted at once. The
+// result is the same to the last bit as evaluating every line, which ClosedFormEveryLine does for
+// the cross-check.
 enum class SpectrumMethod { Auto, OnePeriodFft, ClosedForm, ClosedFormEveryLine };
 inline constexpr double kLineEstimateError = 1e-6;
 
