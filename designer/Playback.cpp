@@ -5,6 +5,7 @@
 #include "designer/WaveSamples.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <complex>
@@ -33,6 +34,34 @@ std::uint64_t oddInverse(std::uint64_t m) {
     return x;
 }
 
+// 1 / (2n + 1)! with alternating signs: the Taylor series of sin(a) / a in powers of a², as far
+// as a^12. The first term left out, a^14 / 15!, is below 4.4e-10 for a <= π/2, where the sum is
+// at least 2/π: the series is within 7e-10 of the exact value (rounding adds ~1e-15).
+constexpr std::array<double, 7> kSinSeries = [] {
+    std::array<double, 7> c{};
+    double factorial = 1;
+    for (size_t n = 0; n < c.size(); ++n) {
+        if (n > 0)
+            factorial *= double(2 * n) * double(2 * n + 1);
+        c[n] = (n % 2 ? -1 : 1) / factorial;
+    }
+    return c;
+}();
+
+// sinOverArg's body, inlined where lines are estimated. Estrin's scheme rather than Horner's
+// rule: three short chains of multiplications instead of one long one, which the estimate's loop
+// would wait on.
+inline double sinSeries(double a) {
+    const auto& c = kSinSeries;
+    const double x = a * a;
+    const double x2 = x * x;
+    const double x4 = x2 * x2;
+    return (c[0] + c[1] * x) + x2 * (c[2] + c[3] * x) + x4 * ((c[4] + c[5] * x) + x2 * c[6]);
+}
+
+// The estimate's margin must cover the series' error (and rounding) many times over.
+static_assert(kLineEstimateError >= 100 * 1e-9);
+
 double droop(double freqOverRate) {
     const double a = std::numbers::pi * freqOverRate;
     return a == 0 ? 1.0 : std::abs(std::sin(a) / a);
@@ -52,6 +81,26 @@ struct Collector {
     std::priority_queue<Line, std::vector<Line>, std::greater<Line>> kept; // weakest on top
     std::uint64_t count = 0;
     Line worstSpur; // the strongest alias so far; amplitude 0 while there is none
+    // What a harmonic [0] or an alias [1] must reach to change more than the count: 0 until
+    // kMaxSpectralLines are kept, then the weakest kept and, for an alias, the worst spur.
+    std::array<double, 2> gate{};
+
+    // For a line whose amplitude lies within a relative kLineEstimateError of `num / den`
+    // (den > 0, left undivided as a division costs more than the rest): when all add() would do
+    // with the line is count it or not, does that and returns true; false when the line must be
+    // evaluated exactly and given to add(). Lines far from the floor and the gates are the rule,
+    // so this is written to compile without branches.
+    bool countOnly(double num, double den, bool alias) {
+        const double low = num * (1 - kLineEstimateError);
+        const double high = num * (1 + kLineEstimateError);
+        const double floor = floorAmplitude * den;
+        const bool above = low > floor;
+        const bool undecided = (high > floor) & !above;
+        if (undecided | (above & (high >= gate[alias] * den)))
+            return false;
+        count += above;
+        return true;
+    }
 
     void add(const Line& l) {
         if (!(l.amplitude > floorAmplitude))
@@ -59,12 +108,13 @@ struct Collector {
         ++count;
         if (l.alias && l.amplitude > worstSpur.amplitude)
             worstSpur = l;
-        if (kept.size() == kMaxSpectralLines) {
-            if (!(l.amplitude > kept.top().amplitude))
-                return;
-            kept.pop();
+        if (kept.size() < kMaxSpectralLines || l.amplitude > kept.top().amplitude) {
+            if (kept.size() == kMaxSpectralLines)
+                kept.pop();
+            kept.push(l);
         }
-        kept.push(l);
+        if (kept.size() == kMaxSpectralLines)
+            gate = {kept.top().amplitude, std::min(kept.top().amplitude, worstSpur.amplitude)};
     }
 };
 
@@ -116,6 +166,10 @@ void onePeriodFft(const WaveTable& table, const DdsSetup& setup, const Grid& g,
 }
 
 } // namespace
+
+double sinOverArg(double a) {
+    return sinSeries(a);
+}
 
 QString checkDds(const DdsSetup& s) {
     if (!std::isfinite(s.rate) || s.rate <= 0)
@@ -235,6 +289,19 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
                 weight[k % 256] / std::abs(std::sin(std::numbers::pi * double(k) / p));
             return lineOf(amplitude(absY, foldedBin(g, k), g.period), k);
         };
+        // lineAt(k).amplitude to within kLineEstimateError without std::sin, as a fraction
+        // (numerator, denominator): the same terms, each sine from sinOverArg (both angles lie
+        // in 0..π/2).
+        const double piOverP = std::numbers::pi / p;
+        const double oneOverP = 1 / p; // exact: P is a power of two
+        const auto estimateAt = [&](std::uint64_t k) {
+            const std::uint64_t bin = foldedBin(g, k);
+            const double a = double(k) * piOverP;
+            const double scale = 2 * bin == g.period ? oneOverP : 2 * oneOverP; // amplitude()
+            return std::pair{weight[k % 256] * scale * sinSeries(double(bin) * piOverP),
+                             a * sinSeries(a)};
+        };
+        const bool everyLine = method == SpectrumMethod::ClosedFormEveryLine;
         // The strongest line is among k < 256: for a given h, a larger k only weakens it (by
         // k / (k + 256) at least), more than the hold's droop (never below 2/π here) can make up.
         for (std::uint64_t k = 1; k < 256; ++k)
@@ -245,8 +312,48 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
         for (std::uint64_t h = 1; h < 256 && c.floorAmplitude > 0; ++h) {
             const double bound = weight[h] / c.floorAmplitude;
             const double last = std::min(bound, p / 2);
-            for (double k = double(h); k <= last; k += 256)
-                c.add(lineAt(std::uint64_t(k)));
+            const auto visit = [&](double k) {
+                const auto n = std::uint64_t(k);
+                const auto [num, den] = estimateAt(n);
+                if (everyLine || !c.countOnly(num, den, n * g.word >= g.half))
+                    c.add(lineAt(n));
+            };
+            // Line k of this class is at most upper / sin(πk/P) (the droop is at most 1) and,
+            // below k = P/2, at least lower / sin(πk/P) (the droop is at least 2/π). Once the
+            // former is below both gates, which only rise, a line can do no more than count; the
+            // run of lines from there that the latter puts above the floor is counted at once.
+            const double upper = 2 * weight[h] / p;
+            const double lower = upper * 2 / std::numbers::pi;
+            const auto sinAt = [&](double k) {
+                const double a = k * piOverP;
+                return a * sinSeries(a);
+            };
+            double k = double(h);
+            for (; k <= last; k += 256) {
+                if (!everyLine && upper * (1 + kLineEstimateError) < c.gate[1] * sinAt(k))
+                    break;
+                visit(k);
+            }
+            if (k <= last) {
+                // Lines k + 256 i for i < n, less the one at P/2 if it is there: it has half the
+                // weight of the others (amplitude()); only a 256-sample period has one here.
+                auto n = std::uint64_t((last - k) / 256) + 1;
+                n -= k + 256 * double(n - 1) == p / 2;
+                // The lower bound falls as k grows: the first `lo` of them are above the floor.
+                std::uint64_t lo = 0;
+                for (std::uint64_t hi = n; lo < hi;) {
+                    const std::uint64_t mid = lo + (hi - lo) / 2;
+                    if (lower * (1 - kLineEstimateError) >
+                        c.floorAmplitude * sinAt(k + 256 * double(mid)))
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                c.count += lo;
+                k += 256 * double(lo);
+            }
+            for (; k <= last; k += 256)
+                visit(k);
         }
     }
     if (reference <= 0)

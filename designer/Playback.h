@@ -80,7 +80,19 @@ inline constexpr std::uint64_t kOnePeriodFftMax = 1u << 12;
 inline constexpr size_t kMaxSpectralLines = 2000;
 inline constexpr double kReportFloorDbc = -80;
 
-enum class SpectrumMethod { Auto, OnePeriodFft, ClosedForm };
+// The closed form visits every line that can reach the floor, hundreds of thousands for a table
+// rich in harmonics. Each is first estimated without std::sin (sinOverArg's series, to within a
+// relative kLineEstimateError) and evaluated exactly only where the estimate cannot tell what the
+// line does: counted or not, among the strongest kept or not, the worst spur or not; a run of
+// lines that bounds on the kernel and the droop show can only be counted is counted at once. The
+// result is the same to the last bit as evaluating every line, which ClosedFormEveryLine does for
+// the cross-check.
+enum class SpectrumMethod { Auto, OnePeriodFft, ClosedForm, ClosedFormEveryLine };
+inline constexpr double kLineEstimateError = 1e-6;
+
+// sin(a) / a for 0 <= a <= π/2 by its Taylor series: within 1e-9 (relative) of the exact value,
+// far inside kLineEstimateError.
+double sinOverArg(double a);
 
 struct Spectrum {
     QString error; // checkDds's message, else empty
@@ -93,7 +105,7 @@ struct Spectrum {
     std::optional<SpectralLine> worstSpur; // the strongest alias above the floor
 };
 
-// `method` other than Auto is for cross-checks: ClosedForm needs a period of at least 256.
+// `method` other than Auto is for cross-checks: the closed forms need a period of at least 256.
 Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc = kReportFloorDbc,
                   SpectrumMethod method = SpectrumMethod::Auto);
 

@@ -9,10 +9,12 @@
 
 #include <QTest>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <random>
 
 using tabulor::DdsSetup;
@@ -39,6 +41,37 @@ WaveTable noise() {
     for (auto& v : t)
         v = std::uint8_t(rng() & 0xff);
     return t;
+}
+
+// The closed form as it runs (into `*screened`) against the same with every line evaluated
+// exactly: empty when they are the same to the last bit, else what differs.
+QString differenceFromEveryLine(const WaveTable& table, const DdsSetup& setup, double floorDbc,
+                                tabulor::Spectrum* screened) {
+    const tabulor::Spectrum a =
+        tabulor::spectrum(table, setup, floorDbc, SpectrumMethod::ClosedFormEveryLine);
+    const tabulor::Spectrum& b = *screened =
+        tabulor::spectrum(table, setup, floorDbc, SpectrumMethod::ClosedForm);
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    const auto same = [&](const tabulor::SpectralLine& x, const tabulor::SpectralLine& y) {
+        return bits(x.freq) == bits(y.freq) && bits(x.level) == bits(y.level) &&
+               x.harmonic == y.harmonic && x.kind == y.kind;
+    };
+    bool ok = !a.onePeriodFft && b.period == a.period && b.reference == a.reference &&
+              b.linesAboveFloor == a.linesAboveFloor && b.lines.size() == a.lines.size() &&
+              bool(b.worstSpur) == bool(a.worstSpur) &&
+              (!a.worstSpur || same(*b.worstSpur, *a.worstSpur));
+    for (size_t i = 0; ok && i < a.lines.size(); ++i)
+        ok = same(b.lines[i], a.lines[i]);
+    if (ok)
+        return {};
+    return QStringLiteral("%1 lines above the floor, %2 listed, worst spur %3; every line "
+                          "evaluated: %4, %5, %6")
+        .arg(b.linesAboveFloor)
+        .arg(b.lines.size())
+        .arg(b.worstSpur ? b.worstSpur->harmonic : 0)
+        .arg(a.linesAboveFloor)
+        .arg(a.lines.size())
+        .arg(a.worstSpur ? a.worstSpur->harmonic : 0);
 }
 
 struct ReferenceLine {
@@ -289,6 +322,136 @@ private slots:
             QCOMPARE(a.lines[i].harmonic, b.lines[i].harmonic);
             QVERIFY(std::abs(a.lines[i].level - b.lines[i].level) < 1e-6);
         }
+    }
+
+    // The closed form estimates each line and evaluates it exactly only where the estimate could
+    // decide wrongly, and counts runs of lines at once: the result must be the same to the last
+    // bit as evaluating every line.
+    void screenedMatchesEveryLine_data() {
+        QTest::addColumn<WaveTable>("table");
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<double>("floorDbc");
+        const WaveTable random = noise();
+        QTest::newRow("random table, 1 kHz: the most lines, runs counted at once")
+            << random << 1000.0 << 24 << -80.0;
+        QTest::newRow("random table, odd M: a period of 2^24, the longest at 24 bits")
+            << random << 123457.0 << 24 << -80.0;
+        QTest::newRow("random table, 32 bits: a period of 2^32, angles down to 2^-32")
+            << random << 123457.0 << 32 << -50.0;
+        QTest::newRow("random table, 16 bits near half the rate: nearly all aliases")
+            << random << 799000.0 << 16 << -100.0;
+        QTest::newRow("ECG, 1 kHz, -100 dBc") << preset("ECG") << 1000.0 << 24 << -100.0;
+        // M = 1025: harmonics from 8185 on fold, the strongest of them in a class visited late.
+        QTest::newRow("SQR, 97.75 Hz: every alias weaker than the lines kept")
+            << preset("SQR") << 1025 * tabulor::kDefaultSampleRate / (1 << 24) << 24 << -90.0;
+        QTest::newRow("SQR, 20 bits") << preset("SQR") << 777.0 << 20 << -80.0;
+        QTest::newRow("SIN, 1 kHz: fewer lines than are kept")
+            << preset("SIN") << 1000.0 << 24 << -80.0;
+    }
+    void screenedMatchesEveryLine() {
+        QFETCH(WaveTable, table);
+        QFETCH(double, freq);
+        QFETCH(int, bits);
+        QFETCH(double, floorDbc);
+        const DdsSetup setup{freq, tabulor::kDefaultSampleRate, bits};
+        tabulor::Spectrum s;
+        QCOMPARE(differenceFromEveryLine(table, setup, floorDbc, &s), QString());
+        QVERIFY(s.linesAboveFloor > 100);
+    }
+
+    // The floor a hair (1e-11 dB, far inside the estimate's margin) below and above one line
+    // near the top of the band, where the droop is steepest and the estimate least exact: that
+    // line alone is counted, and listed, or not. A line among those kept is found in the list; a
+    // line beyond them by its level worked out here, from the table's DFT and the kernel.
+    void lineAtTheFloor_data() {
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<bool>("beyondKept");
+        QTest::newRow("1 kHz, a line among those kept") << 1000.0 << false;
+        QTest::newRow("1 kHz, a line beyond those kept") << 1000.0 << true;
+        QTest::newRow("odd M, a line among those kept") << 123457.0 << false;
+        QTest::newRow("odd M, a line beyond those kept") << 123457.0 << true;
+    }
+    void lineAtTheFloor() {
+        QFETCH(double, freq);
+        QFETCH(bool, beyondKept);
+        const WaveTable table = noise();
+        const DdsSetup setup{freq, tabulor::kDefaultSampleRate, 24};
+        const tabulor::Spectrum all =
+            tabulor::spectrum(table, setup, -80, SpectrumMethod::ClosedFormEveryLine);
+        QCOMPARE(all.lines.size(), tabulor::kMaxSpectralLines);
+        double weakestKept = 0;
+        for (const tabulor::SpectralLine& l : all.lines)
+            weakestKept = std::min(weakestKept, l.level);
+        std::uint64_t harmonic = 0;
+        double level = 0;
+        if (!beyondKept) {
+            for (const tabulor::SpectralLine& l : all.lines)
+                if (l.freq > 0.45 * setup.rate && (harmonic == 0 || l.level < level)) {
+                    harmonic = l.harmonic;
+                    level = l.level;
+                }
+        } else {
+            // |Y_k| = |T̂(h)| · |sin(πk/256) / sin(πk/P)|, one-sided, times the droop; the
+            // reference line's level is 0 dBc.
+            std::vector<std::complex<double>> t(table.begin(), table.end());
+            tabulor::fft(t);
+            const std::uint64_t word = tabulor::produced(setup).word;
+            const std::uint64_t odd = word >> std::countr_zero(word);
+            const double p = double(all.period);
+            const auto amplitudeOf = [&](std::uint64_t k) {
+                const double pi = std::numbers::pi;
+                const std::uint64_t j = (k * odd) % all.period;
+                const double x = double(std::min(j, all.period - j)) / p;
+                return 2 / p * std::abs(t[k % 256]) * std::abs(std::sin(pi * double(k) / 256)) /
+                       std::abs(std::sin(pi * double(k) / p)) * std::sin(pi * x) / (pi * x);
+            };
+            const double reference = amplitudeOf(all.reference);
+            for (std::uint64_t k = 1; k < all.period / 2 && harmonic == 0; ++k) {
+                const double l = 20 * std::log10(amplitudeOf(k) / reference);
+                const std::uint64_t j = (k * odd) % all.period;
+                if (double(std::min(j, all.period - j)) > 0.45 * p && l > -79 &&
+                    l < weakestKept - 1) {
+                    harmonic = k;
+                    level = l;
+                }
+            }
+        }
+        QVERIFY(harmonic != 0);
+        tabulor::Spectrum below;
+        tabulor::Spectrum above;
+        QCOMPARE(differenceFromEveryLine(table, setup, level - 1e-11, &below), QString());
+        QCOMPARE(differenceFromEveryLine(table, setup, level + 1e-11, &above), QString());
+        QCOMPARE(below.linesAboveFloor, above.linesAboveFloor + 1);
+        if (beyondKept)
+            QVERIFY(above.linesAboveFloor >= tabulor::kMaxSpectralLines);
+        const auto listed = [&](const tabulor::Spectrum& s) {
+            return std::any_of(s.lines.begin(), s.lines.end(),
+                               [&](const auto& l) { return l.harmonic == harmonic; });
+        };
+        QCOMPARE(listed(below), !beyondKept);
+        QVERIFY(!listed(above));
+    }
+
+    // The estimate's sines come from a series: within 1e-9 of the exact value over the whole
+    // range of angles a line can have, from π / 2^32 (the longest period) to π/2.
+    void sinOverArg_data() {
+        QTest::addColumn<double>("a");
+        const double pi = std::numbers::pi;
+        QTest::newRow("pi / 2^32") << std::ldexp(pi, -32);
+        QTest::newRow("pi / 2^24") << std::ldexp(pi, -24);
+        QTest::newRow("0.1") << 0.1;
+        QTest::newRow("pi / 4") << pi / 4;
+        QTest::newRow("1.2") << 1.2;
+        QTest::newRow("pi (2^23 - 1) / 2^24: the last line below half the rate")
+            << pi * (std::ldexp(1.0, 23) - 1) / std::ldexp(1.0, 24);
+        QTest::newRow("pi / 2") << pi / 2;
+    }
+    void sinOverArg() {
+        QFETCH(double, a);
+        const double exact = std::sin(a) / a;
+        const double error = std::abs(tabulor::sinOverArg(a) / exact - 1);
+        QVERIFY2(error <= 1e-9, qPrintable(QString::number(error)));
     }
 
     // Worked by hand at the default rate and bits: 500 kHz is M = 5 x 2^20, a period of 16
