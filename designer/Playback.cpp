@@ -411,6 +411,12 @@ WaveTable bandLimited(const WaveTable& table, const DdsSetup& setup) {
     return normalisedTable(s);
 }
 
+QString lineName(const SpectralLine& line) {
+    return (line.kind == LineKind::Alias ? QStringLiteral("alias of harmonic %1")
+                                         : QStringLiteral("harmonic %1"))
+        .arg(line.harmonic);
+}
+
 QStringList spectrumReport(const WaveTable& table, const DdsSetup& setup) {
     const Spectrum s = spectrum(table, setup);
     if (!s.error.isEmpty())
@@ -420,16 +426,11 @@ QStringList spectrumReport(const WaveTable& table, const DdsSetup& setup) {
         first +=
             QStringLiteral("; levels relative to harmonic %1, the strongest line").arg(s.reference);
     QStringList out{first};
-    const auto describe = [](const SpectralLine& l) {
-        return (l.kind == LineKind::Alias ? QStringLiteral("alias of harmonic %1")
-                                          : QStringLiteral("harmonic %1"))
-            .arg(l.harmonic);
-    };
     for (const SpectralLine& l : s.lines)
         out << QStringLiteral("%1  %2 dBc  %3")
                    .arg(hz(l.freq), 16)
                    .arg(QString::number(l.level, 'f', 1), 6)
-                   .arg(describe(l));
+                   .arg(lineName(l));
     if (s.linesAboveFloor > s.lines.size())
         out << QStringLiteral("%1 weaker lines above %2 dBc not listed")
                    .arg(s.linesAboveFloor - s.lines.size())
@@ -437,7 +438,7 @@ QStringList spectrumReport(const WaveTable& table, const DdsSetup& setup) {
     if (s.worstSpur)
         out << QStringLiteral("worst spur: %1, %2 dBc (%3)")
                    .arg(hz(s.worstSpur->freq), QString::number(s.worstSpur->level, 'f', 1),
-                        describe(*s.worstSpur));
+                        lineName(*s.worstSpur));
     else
         out << QStringLiteral("worst spur: none above %1 dBc").arg(kReportFloorDbc);
     return out;

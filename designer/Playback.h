@@ -116,6 +116,9 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
 // comes back unchanged.
 WaveTable bandLimited(const WaveTable& table, const DdsSetup& setup);
 
+// What a line is, as the report and the page name it: "harmonic 3", "alias of harmonic 7".
+QString lineName(const SpectralLine& line);
+
 // For the command line: the produced frequency, then one line per spectral line above -80 dBc
 // (frequency, level, harmonic or alias), the worst spur last. Setup errors as one line.
 QStringList spectrumReport(const WaveTable& table, const DdsSetup& setup);

@@ -66,12 +66,6 @@ Unit frequencyUnit(double span) {
     return {1, QStringLiteral("Hz")};
 }
 
-QString describe(const SpectralLine& l) {
-    return (l.kind == LineKind::Alias ? QStringLiteral("alias of harmonic %1")
-                                      : QStringLiteral("harmonic %1"))
-        .arg(l.harmonic);
-}
-
 QValueAxis* addAxis(QChart* chart, Qt::Alignment where, double from, double to) {
     auto* axis = new QValueAxis(chart);
     axis->setRange(from, to);
@@ -420,7 +414,7 @@ void PlaybackView::showSpectrum() {
         spurLabel->setText(QStringLiteral("Worst spur: %1, %2 dBc (%3)")
                                .arg(hz(sp.worstSpur->freq),
                                     QString::number(sp.worstSpur->level, 'f', 1),
-                                    describe(*sp.worstSpur)));
+                                    lineName(*sp.worstSpur)));
     } else
         spurLabel->setText(QStringLiteral("Worst spur: none above %1 dBc").arg(kReportFloorDbc));
 

@@ -217,7 +217,7 @@ QString valuesJoined(const WaveTable& table, int from, int count) {
 }
 
 // The comment line of a source file: what it is and where it came from.
-QString describe(const TableFileSource& source, const QString& fileName) {
+QString sourceComment(const TableFileSource& source, const QString& fileName) {
     QString s = QFileInfo(fileName).fileName() + QStringLiteral(": waveform table of 256 values");
     if (!source.sourceName.isEmpty())
         s += QStringLiteral(" from ") + source.sourceName;
@@ -403,7 +403,7 @@ TableFileContent readHeader(const QByteArray& bytes) {
 QByteArray writeHeader(const TableFileSource& source, const QString& fileName) {
     QString s = QStringLiteral("#include <avr/pgmspace.h>\n\n");
     s += QStringLiteral("/* ") +
-         describe(source, fileName).replace(QStringLiteral("*/"), QStringLiteral("* /")) +
+         sourceComment(source, fileName).replace(QStringLiteral("*/"), QStringLiteral("* /")) +
          QStringLiteral(" */\n");
     s += QStringLiteral("const uint8_t %1[256] PROGMEM = {\n").arg(identifierFor(fileName));
     s += tableLines(source.table).join(u'\n');
@@ -460,7 +460,7 @@ TableFileContent readAssembler(const QByteArray& bytes) {
 }
 
 QByteArray writeAssembler(const TableFileSource& source, const QString& fileName) {
-    QString s = QStringLiteral("; ") + describe(source, fileName) + u'\n';
+    QString s = QStringLiteral("; ") + sourceComment(source, fileName) + u'\n';
     s += identifierFor(fileName) + QStringLiteral(":\n");
     for (int line = 0; line < kValues / kEntriesPerLine; ++line)
         s += QStringLiteral("    .db ") +
@@ -735,12 +735,13 @@ QString knownExtensions() {
     return all.join(QStringLiteral(", "));
 }
 
-QString named(const QString& path, const QString& what) {
+QString fileMessage(const QString& path, const QString& what) {
     return shownName(path) + QStringLiteral(": ") + what;
 }
 
 QString unknownType(const QString& path) {
-    return named(path, QStringLiteral("unknown type of file; known are ") + knownExtensions());
+    return fileMessage(path,
+                       QStringLiteral("unknown type of file; known are ") + knownExtensions());
 }
 
 // A file's bytes as its format bounds them, or the message naming the file.
@@ -751,14 +752,15 @@ QString readBounded(const QString& path, const TableFormat& format, QByteArray& 
         bytes = std::move(got.bytes);
         return {};
     case FileBytes::Status::TooLarge:
-        return named(path, QStringLiteral("%1 bytes, more than a %2 file can need (%3 at most)")
+        return fileMessage(path,
+                           QStringLiteral("%1 bytes, more than a %2 file can need (%3 at most)")
                                .arg(got.size)
                                .arg(format.name.toLower())
                                .arg(format.maxBytes));
     case FileBytes::Status::Refused:
         break;
     }
-    return named(path, got.error);
+    return fileMessage(path, got.error);
 }
 
 TableReadResult readWith(const QString& path, int index, const QString* name) {
@@ -776,9 +778,9 @@ TableReadResult readWith(const QString& path, int index, const QString* name) {
             const auto it = std::find_if(tables.begin(), tables.end(),
                                          [&](const TableInFile& t) { return t.name == *name; });
             if (it == tables.end())
-                return {
-                    {},
-                    named(path, QStringLiteral("no table \"%1\"").arg(platform::escaped(*name)))};
+                return {{},
+                        fileMessage(
+                            path, QStringLiteral("no table \"%1\"").arg(platform::escaped(*name)))};
             index = static_cast<int>(it - tables.begin());
         }
         if (index < 0)
@@ -792,9 +794,9 @@ TableReadResult readWith(const QString& path, int index, const QString* name) {
         }
         return {readSource(*format, bytes, index, noTable), {}};
     } catch (const FormatError& e) {
-        return {{}, named(path, e.what)};
+        return {{}, fileMessage(path, e.what)};
     } catch (const std::bad_alloc&) {
-        return {{}, named(path, QStringLiteral("too large to be read"))};
+        return {{}, fileMessage(path, QStringLiteral("too large to be read"))};
     }
 }
 
@@ -802,12 +804,12 @@ TableReadResult readWith(const QString& path, int index, const QString* name) {
 // file; the message naming the file, or an empty text.
 QString writeBytes(const QString& path, const QByteArray& bytes) {
     if (const QString why = notReplaceable(path); !why.isEmpty())
-        return named(path, why + QStringLiteral("; nothing written"));
+        return fileMessage(path, why + QStringLiteral("; nothing written"));
     ignoreFileSizeSignal();
     QSaveFile file(path);
     // Unbuffered, so a short write (a full disk) is seen here and not lost in a flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return named(path, QStringLiteral("cannot be written: ") + file.errorString());
+        return fileMessage(path, QStringLiteral("cannot be written: ") + file.errorString());
     qint64 done = 0;
     while (done < bytes.size()) {
         // A write cut short by a limit writes what fits and says nothing; the next one gets the
@@ -816,12 +818,12 @@ QString writeBytes(const QString& path, const QByteArray& bytes) {
         if (n <= 0) {
             const QString why = file.errorString();
             file.cancelWriting();
-            return named(path, QStringLiteral("cannot be written: ") + why);
+            return fileMessage(path, QStringLiteral("cannot be written: ") + why);
         }
         done += n;
     }
     if (!file.commit())
-        return named(path, QStringLiteral("cannot be written: ") + file.errorString());
+        return fileMessage(path, QStringLiteral("cannot be written: ") + file.errorString());
     return {};
 }
 
@@ -917,7 +919,7 @@ QString writeTableInPlace(const QString& path, const TableFileContent& opened,
         return unknownType(path);
     if (!format->list || opened.tableIndex < 0 ||
         opened.tableIndex >= static_cast<int>(opened.tables.size()))
-        return named(path, QStringLiteral("not a table that can be edited in place"));
+        return fileMessage(path, QStringLiteral("not a table that can be edited in place"));
     // Read again: whatever changed in the file since it was opened is kept too.
     QByteArray bytes;
     if (QString error = readBounded(path, *format, bytes); !error.isEmpty())
@@ -930,8 +932,8 @@ QString writeTableInPlace(const QString& path, const TableFileContent& opened,
             const auto it = std::find_if(tables.begin(), tables.end(),
                                          [&](const TableInFile& t) { return t.name == name; });
             if (it == tables.end())
-                return named(path, QStringLiteral("the table \"%1\" is no longer in the file")
-                                       .arg(platform::escaped(name)));
+                return fileMessage(path, QStringLiteral("the table \"%1\" is no longer in the file")
+                                             .arg(platform::escaped(name)));
             index = static_cast<int>(it - tables.begin());
         }
         const QByteArray edited = rewriteTable(*format, bytes, index, table);
@@ -939,7 +941,7 @@ QString writeTableInPlace(const QString& path, const TableFileContent& opened,
             return {};
         return writeBytes(path, edited);
     } catch (const FormatError& e) {
-        return named(path, e.what);
+        return fileMessage(path, e.what);
     }
 }
 
