@@ -18,12 +18,30 @@ int RasterBits::penCount() const {
 
 RasterBits RasterBits::fromCanvas(const Canvas& raster, TColor penColor) {
     RasterBits bits;
+    // As raster.pixel(x, y) == penColor, read straight off the scan lines a word at a time: this
+    // runs at every undo step. pixel() answers no system colour, nor anything with its top byte
+    // set.
+    if ((penColor & 0xFF000000u) != 0 || raster.image().isNull())
+        return bits;
+    const std::uint32_t pen = platform::toRgb32(penColor) & 0xFFFFFFu;
     const int w = std::min(raster.width(), kSide);
     const int h = std::min(raster.height(), kSide);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (raster.pixel(x, y) == penColor)
-                bits.setPen(x, y, true);
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(raster.image().constScanLine(y));
+        for (int x0 = 0; x0 < w; x0 += 64) {
+            const int n = std::min(64, w - x0);
+            std::uint64_t word = 0;
+            if (n == 64) {
+                // A whole word: a loop of known length, which the compiler unrolls.
+                for (int i = 0; i < 64; ++i)
+                    word |= std::uint64_t((line[x0 + i] & 0xFFFFFFu) == pen) << i;
+            } else {
+                for (int i = 0; i < n; ++i)
+                    word |= std::uint64_t((line[x0 + i] & 0xFFFFFFu) == pen) << i;
+            }
+            bits.m_words[size_t(index(x0, y))] = word;
+        }
+    }
     return bits;
 }
 

@@ -43,6 +43,41 @@ class TestDocument : public QObject {
     Q_OBJECT
 
 private slots:
+    // A step keeps exactly the pixels in the pen's colour, whatever else the raster holds and
+    // whatever its size, as pixel() == pen tells them.
+    void drawingKeepsExactlyThePenPixels_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<platform::TColor>("pen");
+        QTest::newRow("full raster") << QSize(256, 256) << clYellow;
+        QTest::newRow("narrower and lower than a drawing") << QSize(100, 37) << clYellow;
+        QTest::newRow("larger than a drawing: the rest left out") << QSize(300, 260) << clYellow;
+        QTest::newRow("a width not a multiple of 64")
+            << QSize(250, 256) << platform::TColor(0x123456);
+        QTest::newRow("a system colour, which no pixel is")
+            << QSize(256, 256) << platform::clBtnFace;
+    }
+    void drawingKeepsExactlyThePenPixels() {
+        QFETCH(QSize, size);
+        QFETCH(platform::TColor, pen);
+        Canvas c(size);
+        // The pen's colour, black, white and colours one bit away from the pen's, mixed.
+        const platform::TColor near = (pen & 0xFFFFFFu) ^ 0x000100u;
+        const platform::TColor colours[] = {pen & 0xFFFFFFu, clBlack, platform::clWhite, near,
+                                            pen & 0xFFFFFFu};
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                c.setPixel(x, y, colours[(x * 31 + y * 17 + x * y) % 5]);
+        const RasterBits got = RasterBits::fromCanvas(c, pen);
+        int expected = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const bool isPen = c.pixel(x, y) == pen;
+                expected += isPen;
+                QVERIFY2(got.pen(x, y) == isPen, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        QCOMPARE(got.penCount(), expected);
+    }
+
     // Steps come back in order, a new change drops what could be redone, and each undo and redo
     // processes what it shows.
     void undoRedoOrder() {
