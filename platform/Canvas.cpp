@@ -176,20 +176,26 @@ void Canvas::polyline(std::span<const QPoint> points) {
     touch(path.boundingRect().toAlignedRect().adjusted(-m, -m, m, m));
 }
 
+// Each row of `area` (inside the image, not empty) through `writeRow(line, y, rgb)` with the
+// brush's colour; the area counts as touched.
+template <class WriteRow> void Canvas::brushRows(const QRect& area, WriteRow writeRow) {
+    const std::uint32_t rgb = resolve(m_brushColor);
+    if (!m_image.isDetached())
+        refreshBits();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        writeRow(reinterpret_cast<std::uint32_t*>(m_bits + y * m_bpl), y, rgb);
+    touch(area);
+}
+
 void Canvas::fillRect(const QRect& r) {
     if (m_brushStyle == BrushStyle::Clear || m_image.isNull())
         return;
     const QRect area = r & m_image.rect();
     if (area.isEmpty())
         return;
-    const std::uint32_t rgb = resolve(m_brushColor);
-    if (!m_image.isDetached())
-        refreshBits();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* line = reinterpret_cast<std::uint32_t*>(m_bits + y * m_bpl);
+    brushRows(area, [&area](std::uint32_t* line, int, std::uint32_t rgb) {
         std::fill(line + area.left(), line + area.right() + 1, rgb);
-    }
-    touch(area);
+    });
 }
 
 void Canvas::fillColumnSpans(std::span<const RowSpan> columns) {
@@ -209,11 +215,7 @@ void Canvas::fillColumnSpans(std::span<const RowSpan> columns) {
     }
     if (area.isEmpty())
         return;
-    const std::uint32_t rgb = resolve(m_brushColor);
-    if (!m_image.isDetached())
-        refreshBits();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* line = reinterpret_cast<std::uint32_t*>(m_bits + y * m_bpl);
+    brushRows(area, [&area, &clipped](std::uint32_t* line, int y, std::uint32_t rgb) {
         // A select rather than a branch per pixel: whether a drawn raster's pixel lies in its
         // column's span is hard to predict.
         for (int x = area.left(); x <= area.right(); ++x) {
@@ -221,8 +223,7 @@ void Canvas::fillColumnSpans(std::span<const RowSpan> columns) {
             const bool inside = (y >= s.first) & (y <= s.last);
             line[x] = inside ? rgb : line[x];
         }
-    }
-    touch(area);
+    });
 }
 
 void Canvas::ellipse(int left, int top, int right, int bottom) {

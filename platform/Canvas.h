@@ -101,6 +101,7 @@ private:
     void refreshBits();
     void touch(const QRect& r) { m_dirty |= r & m_image.rect(); }
     void thinLine(QPoint from, QPoint to, std::uint32_t rgb);
+    template <class WriteRow> void brushRows(const QRect& area, WriteRow writeRow);
 
     QImage m_image;
     uchar* m_bits = nullptr;
