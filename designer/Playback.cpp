@@ -22,10 +22,6 @@ double wordOf(const DdsSetup& s) {
     return s.freq * std::ldexp(1.0, s.bits) / s.rate;
 }
 
-QString hz(double v) {
-    return QString::number(v, 'f', 3) + QStringLiteral(" Hz");
-}
-
 // m⁻¹ modulo 2^64 for an odd m (Newton's iteration doubles the correct bits each step).
 std::uint64_t oddInverse(std::uint64_t m) {
     std::uint64_t x = m;
@@ -171,6 +167,14 @@ double sinOverArg(double a) {
     return sinSeries(a);
 }
 
+QString hertzText(double v) {
+    // Millihertz as long as they mean something; a frequency typed far out of range (1e300) in
+    // significant digits rather than three hundred of them.
+    if (std::abs(v) < 1e12)
+        return QString::number(v, 'f', 3) + QStringLiteral(" Hz");
+    return QString::number(v, 'g', 7) + QStringLiteral(" Hz");
+}
+
 QString checkDds(const DdsSetup& s) {
     if (!std::isfinite(s.rate) || s.rate <= 0)
         return QStringLiteral("the sample rate must be a positive number of hertz");
@@ -183,12 +187,12 @@ QString checkDds(const DdsSetup& s) {
     const double w = wordOf(s);
     if (!(w < std::ldexp(1.0, s.bits - 1)) || std::nearbyint(w) >= std::ldexp(1.0, s.bits - 1))
         return QStringLiteral("%1 is not below half the sample rate (%2)")
-            .arg(hz(s.freq), hz(s.rate));
+            .arg(hertzText(s.freq), hertzText(s.rate));
     if (std::nearbyint(w) < 1)
         return QStringLiteral("%1 is too low for %2 bits at %3: the accumulator would not move")
-            .arg(hz(s.freq))
+            .arg(hertzText(s.freq))
             .arg(s.bits)
-            .arg(hz(s.rate));
+            .arg(hertzText(s.rate));
     return {};
 }
 
@@ -231,10 +235,10 @@ QString producedSummary(const DdsSetup& setup) {
         return (v >= 0 ? QStringLiteral("+") : QString()) + QString::number(v, 'f', decimals);
     };
     return QStringLiteral("produced: %1 (M = %2 of 2^%3 at %4), error %5 Hz (%6 ppm)")
-        .arg(hz(p.freq))
+        .arg(hertzText(p.freq))
         .arg(p.word)
         .arg(setup.bits)
-        .arg(hz(setup.rate), sign(p.error, 3), sign(p.errorPpm, 1));
+        .arg(hertzText(setup.rate), sign(p.error, 3), sign(p.errorPpm, 1));
 }
 
 Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc,
@@ -428,7 +432,7 @@ QStringList spectrumReport(const WaveTable& table, const DdsSetup& setup) {
     QStringList out{first};
     for (const SpectralLine& l : s.lines)
         out << QStringLiteral("%1  %2 dBc  %3")
-                   .arg(hz(l.freq), 16)
+                   .arg(hertzText(l.freq), 16)
                    .arg(QString::number(l.level, 'f', 1), 6)
                    .arg(lineName(l));
     if (s.linesAboveFloor > s.lines.size())
@@ -437,7 +441,7 @@ QStringList spectrumReport(const WaveTable& table, const DdsSetup& setup) {
                    .arg(kReportFloorDbc);
     if (s.worstSpur)
         out << QStringLiteral("worst spur: %1, %2 dBc (%3)")
-                   .arg(hz(s.worstSpur->freq), QString::number(s.worstSpur->level, 'f', 1),
+                   .arg(hertzText(s.worstSpur->freq), QString::number(s.worstSpur->level, 'f', 1),
                         lineName(*s.worstSpur));
     else
         out << QStringLiteral("worst spur: none above %1 dBc").arg(kReportFloorDbc);

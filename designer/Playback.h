@@ -116,6 +116,9 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
 // comes back unchanged.
 WaveTable bandLimited(const WaveTable& table, const DdsSetup& setup);
 
+// A frequency as the report and the page show it: "1000.023 Hz", to the millihertz.
+QString hertzText(double hertz);
+
 // What a line is, as the report and the page name it: "harmonic 3", "alias of harmonic 7".
 QString lineName(const SpectralLine& line);
 

@@ -40,10 +40,6 @@ constexpr char kFreqKey[] = "playback/frequency";
 constexpr char kRateKey[] = "playback/sampleRate";
 constexpr char kBitsKey[] = "playback/accumulatorBits";
 
-QString hz(double v) {
-    return QString::number(v, 'f', 3) + QStringLiteral(" Hz");
-}
-
 // A unit for an axis that spans up to `span` of a quantity: the scale to divide by and its name.
 struct Unit {
     double scale;
@@ -412,7 +408,7 @@ void PlaybackView::showSpectrum() {
     else if (sp.worstSpur) {
         spurSeries->append(sp.worstSpur->freq / unit.scale, sp.worstSpur->level);
         spurLabel->setText(QStringLiteral("Worst spur: %1, %2 dBc (%3)")
-                               .arg(hz(sp.worstSpur->freq),
+                               .arg(hertzText(sp.worstSpur->freq),
                                     QString::number(sp.worstSpur->level, 'f', 1),
                                     lineName(*sp.worstSpur)));
     } else
@@ -422,7 +418,7 @@ void PlaybackView::showSpectrum() {
         QStringLiteral("Exact line spectrum of one output period: the output repeats after "
                        "P = %1 samples, so its lines lie %2 apart and no window is needed (%3).")
             .arg(sp.period)
-            .arg(hz(s.rate / double(sp.period)),
+            .arg(hertzText(s.rate / double(sp.period)),
                  sp.onePeriodFft ? QStringLiteral("FFT of the whole period")
                                  : QStringLiteral("closed form of the same DFT"));
     if (sp.reference > 1)

@@ -174,6 +174,9 @@ private slots:
         QTest::newRow("rounds up to half the rate")
             << 799999.99 << 1.6e6 << 16
             << "799999.990 Hz is not below half the sample rate (1600000.000 Hz)";
+        QTest::newRow("far beyond the rate: significant digits, not three hundred")
+            << 1e300 << 1.6e6 << 24
+            << "1e+300 Hz is not below half the sample rate (1600000.000 Hz)";
         QTest::newRow("too low to move the accumulator")
             << 0.04 << 1.6e6 << 24
             << "0.040 Hz is too low for 24 bits at 1600000.000 Hz: the accumulator would not move";
