@@ -56,15 +56,29 @@ void checkInPlace(const tabulor::TableFormat& format, const QByteArray& bytes,
     before.removeAt(content.tableIndex);
     check(now == before);
 }
+
+// The format an input is read in: the one whose extension the input starts with, followed by a
+// line break (as the seeds in tests/fuzz/seeds do, "h\n#ifndef ..."), else the first byte picks
+// one; what follows is the file.
+std::pair<const tabulor::TableFormat*, QByteArray> split(const std::uint8_t* data,
+                                                         std::size_t size) {
+    const auto formats = tabulor::tableFormats();
+    const QByteArray all(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (const qsizetype eol = all.indexOf('\n'); eol > 0 && eol <= 8) {
+        const QString ext = QString::fromLatin1(all.left(eol));
+        for (const tabulor::TableFormat& f : formats)
+            if (f.extensions.contains(ext))
+                return {&f, all.mid(eol + 1)};
+    }
+    return {&formats[data[0] % formats.size()], all.mid(1)};
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
         return 0;
-    const auto formats = tabulor::tableFormats();
-    const tabulor::TableFormat& format = formats[data[0] % formats.size()];
-    const QByteArray bytes(reinterpret_cast<const char*>(data + 1),
-                           static_cast<qsizetype>(size - 1));
+    const auto [chosen, bytes] = split(data, size);
+    const tabulor::TableFormat& format = *chosen;
     tabulor::TableFileContent content;
     try {
         content = format.read(bytes);
