@@ -400,6 +400,14 @@ private slots:
         inc += "\r\n.exit\r\n";
         QTest::newRow("assembler, CR LF, code and two labels, the second")
             << "waves.inc" << inc << QStringList{"sine", "saw"} << 1 << presetValues("SAW");
+        // Signs kept: ".db+37" is a directive and a number, ".db218" would be neither.
+        QByteArray signedDb = "wave:\n";
+        const WaveTable tri = presetValues("TRIANGLE");
+        for (int x = 0; x < 256; ++x)
+            signedDb += (x % 16 ? ",+" : "    .db+") + QByteArray::number(tri[size_t(x)]) +
+                        (x % 16 == 15 ? "\n" : "");
+        QTest::newRow("assembler with plus signs, .db+ without a space")
+            << "signed.asm" << signedDb << QStringList{"wave"} << 0 << tri;
         QByteArray txt = "\xEF\xBB\xBF";
         const WaveTable sqr = presetValues("SQR");
         for (int x = 0; x < 256; ++x)
