@@ -121,8 +121,9 @@ int hexCase(QByteArrayView digits) {
 
 // `value` spelled the way `token` was: the same sign and prefix, the hex digits' letter case (the
 // table's `tableCase` when the token's digits have no letters), and as many digits at least where
-// the old one had leading zeros. A plus sign stays: an assembler reads ".db+37" as a directive
-// and a number, ".db218" as neither. A minus sign (only ever on a zero) stays on a zero.
+// the old one had leading zeros. A sign stays a sign: an assembler reads ".db+37" as a directive
+// and a number, ".db218" as neither; a minus (only ever on a zero) becomes a plus on any other
+// value.
 QByteArray respelled(QByteArrayView token, int value, NumberSpelling spelling, int tableCase) {
     const Spelled s = split(token, spelling);
     QByteArray digits = QByteArray::number(value, s.base);
@@ -140,8 +141,8 @@ QByteArray respelled(QByteArrayView token, int value, NumberSpelling spelling, i
     const bool padded = s.base == 16 || (s.digits.size() > 1 && s.digits.front() == '0');
     if (padded && digits.size() < s.digits.size())
         digits.prepend(QByteArray(s.digits.size() - digits.size(), '0'));
-    const QByteArrayView sign = s.sign == "+" || value == 0 ? s.sign : QByteArrayView();
-    return sign.toByteArray() + s.prefix.toByteArray() + digits;
+    const QByteArray sign = s.sign == "-" && value != 0 ? QByteArray("+") : s.sign.toByteArray();
+    return sign + s.prefix.toByteArray() + digits;
 }
 
 bool isSeparator(char c) {

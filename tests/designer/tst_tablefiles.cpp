@@ -404,8 +404,8 @@ private slots:
         QByteArray signedDb = "wave:\n";
         const WaveTable tri = presetValues("TRIANGLE");
         for (int x = 0; x < 256; ++x)
-            signedDb += (x % 16 ? ",+" : "    .db+") + QByteArray::number(tri[size_t(x)]) +
-                        (x % 16 == 15 ? "\n" : "");
+            signedDb += QByteArray(x % 16 ? ",+" : "    .db+") +
+                        QByteArray::number(tri[size_t(x)]) + (x % 16 == 15 ? "\n" : "");
         QTest::newRow("assembler with plus signs, .db+ without a space")
             << "signed.asm" << signedDb << QStringList{"wave"} << 0 << tri;
         QByteArray txt = "\xEF\xBB\xBF";
@@ -466,6 +466,26 @@ private slots:
             QCOMPARE(*now.content.table,
                      i == index ? edited : *tabulor::readTableFile(old, i).content.table);
         }
+    }
+
+    // A zero may be written "-0"; edited to another value its sign becomes a plus, so that the
+    // number stays a number and keeps its place ("db-0" must not become "db255").
+    void minusZeroTurnsPlus() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zeros.txt"));
+        QByteArrayList zeros(256, "-0");
+        QVERIFY(tablecases::writeAll(path, zeros.join(',') + '\n'));
+        const tabulor::TableReadResult read = tabulor::readTableFile(path);
+        QCOMPARE(read.error, QString());
+        WaveTable ramp{};
+        for (size_t x = 0; x < ramp.size(); ++x)
+            ramp[x] = static_cast<std::uint8_t>(x);
+        QCOMPARE(tabulor::writeTableInPlace(path, read.content, ramp), QString());
+        QByteArrayList expected{"-0"};
+        for (int x = 1; x < 256; ++x)
+            expected << "+" + QByteArray::number(x);
+        QCOMPARE(tablecases::readAll(path), expected.join(',') + '\n');
+        QCOMPARE(*tabulor::readTableFile(path).content.table, ramp);
     }
 
     // After an edit of its third table the five-table header still builds for the generator, and
