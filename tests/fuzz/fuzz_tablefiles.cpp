@@ -58,8 +58,8 @@ void checkInPlace(const tabulor::TableFormat& format, const QByteArray& bytes,
 }
 
 // The format an input is read in: the one whose extension the input starts with, followed by a
-// line break (as the seeds in tests/fuzz/seeds do, "h\n#ifndef ..."), else the first byte picks
-// one; what follows is the file.
+// line break (as the seeds in tests/fuzz/seeds do: "h\n#ifndef ..." reads as a header), else the
+// first byte picks one; what follows is the file.
 std::pair<const tabulor::TableFormat*, QByteArray> split(const std::uint8_t* data,
                                                          std::size_t size) {
     const auto formats = tabulor::tableFormats();
