@@ -208,8 +208,9 @@ private slots:
         // The system's own words for a missing folder.
         QSaveFile probe(dir.filePath(QStringLiteral("no/folder/out.bin")));
         QVERIFY(!probe.open(QIODevice::WriteOnly));
-        QCOMPARE(r.err, QStringLiteral("tabulor: out.bin: cannot be written: %1\n")
-                            .arg(probe.errorString()));
+        QCOMPARE(
+            r.err,
+            QStringLiteral("tabulor: out.bin: cannot be written: %1\n").arg(probe.errorString()));
     }
 
     void usageErrors_data() {

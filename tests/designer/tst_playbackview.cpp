@@ -59,6 +59,13 @@ void waitShown(const PlaybackView& view) {
     QTRY_VERIFY_WITH_TIMEOUT(!view.computing(), 20000);
 }
 
+// Shows the view and waits until it shows what it computed; false when either does not come.
+bool shownAndSettled(PlaybackView& view) {
+    view.show();
+    return QTest::qWaitForWindowExposed(&view) &&
+           QTest::qWaitFor([&view] { return !view.computing(); }, 20000);
+}
+
 size_t linesOfKind(const tabulor::Spectrum& s, LineKind kind) {
     return size_t(std::count_if(s.lines.begin(), s.lines.end(),
                                 [kind](const tabulor::SpectralLine& l) { return l.kind == kind; }));
@@ -151,9 +158,7 @@ private slots:
         tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
         doc.applyTable(preset("SIN"), QStringLiteral("SIN"));
         PlaybackView view(&doc);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        waitShown(view);
+        QVERIFY(shownAndSettled(view));
         typeInto(view.rateField, rate);
         typeInto(view.bitsField, bits);
         typeInto(view.frequencyField, freq);
@@ -202,9 +207,7 @@ private slots:
         PlaybackView view(form.Document);
         // An odd word: the harmonics from above Fs/2 fall between the table's own.
         view.frequencyField->setValue(47000);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        waitShown(view);
+        QVERIFY(shownAndSettled(view));
         QCOMPARE(view.shownTable(), square);
         const double spurBefore = view.shownSpectrum().worstSpur->level;
         const WaveTable limited = tabulor::bandLimited(square, view.setup());
@@ -241,9 +244,7 @@ private slots:
         platform::Canvas raster(QSize(256, 256));
         tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
         PlaybackView view(&doc);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        waitShown(view);
+        QVERIFY(shownAndSettled(view));
         QSignalSpy updated(&view, &PlaybackView::updated);
         const int runs = view.spectrumRuns();
 
@@ -280,9 +281,7 @@ private slots:
         platform::Canvas raster(QSize(256, 256));
         tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
         PlaybackView view(&doc);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        waitShown(view);
+        QVERIFY(shownAndSettled(view));
         int turnsWhileComputing = 0;
         QTimer tick;
         tick.setInterval(0);
@@ -320,9 +319,7 @@ private slots:
         platform::Canvas raster(QSize(256, 256));
         tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
         PlaybackView view(&doc);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        waitShown(view);
+        QVERIFY(shownAndSettled(view));
         for (unsigned round = 0; round < 2; ++round) {
             view.hide();
             const int runs = view.spectrumRuns();

@@ -11,6 +11,7 @@
 #include "platform/ErrorBox.h"
 #include "tests/designer/FirmwareHeader.h"
 #include "tests/designer/TableFileCases.h"
+#include "tests/designer/WindowDriver.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -34,21 +35,16 @@ using platform::clYellow;
 using tabulor::RasterBits;
 using tabulor::TForm1;
 
+using windowdriver::bitsOf;
+using windowdriver::button;
+using windowdriver::press;
+using windowdriver::shownForm;
+using windowdriver::stroke;
+
 namespace {
 
 const QString kBaseTitle =
     QStringLiteral("Draw Free Wave Form for Atmega8 DDS Progect | ") + tabulor::makerWebAddress();
-
-void stroke(QWidget* w, Qt::MouseButton button, const QList<QPoint>& path) {
-    QTest::mousePress(w, button, {}, path.first());
-    for (const QPoint& p : path.mid(1))
-        QTest::mouseMove(w, p);
-    QTest::mouseRelease(w, button, {}, path.last());
-}
-
-RasterBits bitsOf(const TForm1& form) {
-    return RasterBits::fromCanvas(form.Image1->canvas(), clYellow);
-}
 
 QList<QPointF> chartOf(const TForm1& form) {
     return form.Series1->points();
@@ -57,24 +53,6 @@ QList<QPointF> chartOf(const TForm1& form) {
 // The caption as the window system shows it, with the unsaved mark resolved.
 QString shownTitle(const TForm1& form) {
     return form.windowHandle()->title();
-}
-
-// A key pressed in the window; after a dialog the offscreen platform does not hand the activation
-// back by itself, as a window system would.
-void press(TForm1& form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
-    if (QApplication::activeWindow() != &form) {
-        QApplication::setActiveWindow(&form);
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-    }
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &form;
-    QTest::keyClick(target, key, mods);
-}
-
-QPushButton* button(const TForm1& form, const QString& caption) {
-    for (QPushButton* b : form.findChildren<QPushButton*>())
-        if (b->text() == caption)
-            return b;
-    return nullptr;
 }
 
 // Answers each modal window (a file dialog, a message box) that opens while it lives, from inside
@@ -175,16 +153,6 @@ void drop(QWidget* target, const QString& path) {
 class TestTableWindow : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> shownForm() {
-        auto form = std::make_unique<TForm1>();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("window not active");
-        form->btnClear->setFocus();
-        return form;
-    }
-
 private slots:
     // Five steps of each kind, taken back one by one and then forward again, with the shortcuts.
     void undoRedoAcrossStrokesPresetsClearAndOpen() {
@@ -210,41 +178,41 @@ private slots:
         step();
         {
             ModalAnswer answer(chooseFile(sin));
-            press(*form, Qt::Key_O);
+            press(form.get(), Qt::Key_O);
             QCOMPARE(answer.seen, 1);
         }
         step();
         QCOMPARE(form->Document->undoStack()->index(), 5);
 
         for (int i = 4; i >= 0; --i) {
-            press(*form, Qt::Key_Z);
+            press(form.get(), Qt::Key_Z);
             QVERIFY2(bitsOf(*form) == rasters[i], qPrintable(QString::number(i)));
             // Undo runs process, so the memo follows the raster (the start had none yet).
             if (i > 0)
                 QCOMPARE(form->Memo1->toPlainText(), memos[i]);
         }
         QCOMPARE(form->Memo1->toPlainText(), memos[4].isEmpty() ? QString() : memos[4]);
-        press(*form, Qt::Key_Z);
+        press(form.get(), Qt::Key_Z);
         QCOMPARE(bitsOf(*form), rasters[0]);
 
-        press(*form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        press(form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(bitsOf(*form), rasters[1]);
         QCOMPARE(form->Memo1->toPlainText(), memos[1]);
-        press(*form, Qt::Key_Y);
+        press(form.get(), Qt::Key_Y);
         QCOMPARE(bitsOf(*form), rasters[2]);
         for (int i = 3; i <= 5; ++i) {
-            press(*form, Qt::Key_Y);
+            press(form.get(), Qt::Key_Y);
             QCOMPARE(bitsOf(*form), rasters[i]);
             QCOMPARE(form->Memo1->toPlainText(), memos[i]);
         }
-        press(*form, Qt::Key_Y);
+        press(form.get(), Qt::Key_Y);
         QCOMPARE(bitsOf(*form), rasters[5]);
 
         // A new stroke after an undo: what was undone cannot come back.
-        press(*form, Qt::Key_Z);
+        press(form.get(), Qt::Key_Z);
         stroke(form->Image1, Qt::LeftButton, {{0, 10}, {255, 10}});
         const RasterBits drawn = bitsOf(*form);
-        press(*form, Qt::Key_Y);
+        press(form.get(), Qt::Key_Y);
         QCOMPARE(bitsOf(*form), drawn);
     }
 
@@ -254,10 +222,10 @@ private slots:
         stroke(form->Image1, Qt::LeftButton, {{10, 100}, {200, 100}});
         const RasterBits drawn = bitsOf(*form);
         const QString extracted = form->Memo1->toPlainText();
-        press(*form, Qt::Key_Z);
+        press(form.get(), Qt::Key_Z);
         const RasterBits blank = bitsOf(*form);
         QVERIFY(blank != drawn);
-        press(*form, Qt::Key_Y);
+        press(form.get(), Qt::Key_Y);
         QCOMPARE(bitsOf(*form), drawn);
 
         form->Memo1->setFocus();
@@ -265,16 +233,16 @@ private slots:
         form->Memo1->moveCursor(QTextCursor::End);
         QTest::keyClicks(form->Memo1, QStringLiteral("xy"));
         QCOMPARE(form->Memo1->toPlainText(), extracted + QStringLiteral("xy"));
-        press(*form, Qt::Key_Z);
+        press(form.get(), Qt::Key_Z);
         QCOMPARE(form->Memo1->toPlainText(), extracted);
         QCOMPARE(bitsOf(*form), drawn);
-        press(*form, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        press(form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(bitsOf(*form), drawn);
-        press(*form, Qt::Key_Y);
+        press(form.get(), Qt::Key_Y);
         QCOMPARE(bitsOf(*form), drawn);
 
         form->btnClear->setFocus();
-        press(*form, Qt::Key_Z);
+        press(form.get(), Qt::Key_Z);
         QCOMPARE(bitsOf(*form), blank);
     }
 
@@ -302,7 +270,7 @@ private slots:
         QCOMPARE(form->Document->undoStack()->index(), 1);
         QCOMPARE(shownTitle(*form), kBaseTitle);
         // The one step is the stroke's.
-        press(*form, Qt::Key_Z);
+        press(form.get(), Qt::Key_Z);
         QCOMPARE(RasterBits::fromCanvas(form->Image1->canvas(), clYellow).penCount(), 0);
     }
 
@@ -316,7 +284,7 @@ private slots:
         ErrorCatcher errors;
         drop(form.get(), path);
         QCOMPARE(errors.messages, QStringList{QStringLiteral("short.bin: 10 bytes, 256 needed")});
-        press(*form, Qt::Key_Z);
+        press(form.get(), Qt::Key_Z);
         QCOMPARE(bitsOf(*form), blank);
         QVERIFY(form->Memo1->toPlainText().isEmpty());
         QCOMPARE(form->Series1->count(), 0);
@@ -360,7 +328,7 @@ private slots:
         const QString txt = dir.filePath(QStringLiteral("band.txt"));
         {
             ModalAnswer answer(chooseFile(txt));
-            press(*form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            press(form.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
             QCOMPARE(answer.seen, 1);
         }
         const QString expected = (QStringLiteral("155,").repeated(16) + u'\n').repeated(15) +
@@ -385,20 +353,20 @@ private slots:
         QCOMPARE(shownTitle(*form), named + note);
         stroke(form->Image1, Qt::LeftButton, {{0, 5}, {255, 5}});
         QCOMPARE(shownTitle(*form), named + u'*' + note);
-        press(*form, Qt::Key_Z);
+        press(form.get(), Qt::Key_Z);
         QCOMPARE(shownTitle(*form), named + note);
-        press(*form, Qt::Key_Y);
+        press(form.get(), Qt::Key_Y);
         QCOMPARE(shownTitle(*form), named + u'*' + note);
         // Read with loss, so saved under a new name: that file is the document's now, whole.
         {
             ModalAnswer answer(chooseFile(dir.filePath(QStringLiteral("ramp-2.wav"))));
-            press(*form, Qt::Key_S);
+            press(form.get(), Qt::Key_S);
             QCOMPARE(answer.seen, 1);
         }
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — ramp-2.wav"));
         stroke(form->Image1, Qt::RightButton, {{128, 0}, {128, 255}});
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — ramp-2.wav*"));
-        press(*form, Qt::Key_Z);
+        press(form.get(), Qt::Key_Z);
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — ramp-2.wav"));
     }
 
@@ -424,7 +392,7 @@ private slots:
                 else
                     chooseTable(QStringLiteral("saw"), &offered, &proposed)(w);
             });
-            press(*form, Qt::Key_O);
+            press(form.get(), Qt::Key_O);
             QCOMPARE(answer.seen, 2);
         }
         QCOMPARE(offered, (QStringList{"sine", "triangle", "saw", "sqr", "ecg"}));
@@ -450,21 +418,21 @@ private slots:
         ModalAnswer noDialog(rejectAny);
         stroke(form->Image1, Qt::LeftButton, {{0, 30}, {128, 220}, {255, 40}});
         QCOMPARE(shownTitle(*form), named + u'*' + note);
-        press(*form, Qt::Key_S);
+        press(form.get(), Qt::Key_S);
         savedAsShown();
         QVERIFY(tablecases::readAll(path) != original);
         const QByteArray once = tablecases::readAll(path);
-        press(*form, Qt::Key_S);
+        press(form.get(), Qt::Key_S);
         QCOMPARE(tablecases::readAll(path), once);
         QCOMPARE(shownTitle(*form), named + note);
 
-        press(*form, Qt::Key_Z);
+        press(form.get(), Qt::Key_Z);
         QCOMPARE(shownTitle(*form), named + u'*' + note);
         QCOMPARE(tabulor::tableOf(form->Document->entries()), before.content.table);
-        press(*form, Qt::Key_S);
+        press(form.get(), Qt::Key_S);
         QCOMPARE(tablecases::readAll(path), original);
-        press(*form, Qt::Key_Y);
-        press(*form, Qt::Key_S);
+        press(form.get(), Qt::Key_Y);
+        press(form.get(), Qt::Key_S);
         savedAsShown();
         QCOMPARE(tablecases::readAll(path), once);
         QCOMPARE(noDialog.seen, 0);
@@ -520,7 +488,7 @@ private slots:
         QTest::mouseClick(button(*form, QStringLiteral("SAW")), Qt::LeftButton);
         {
             ModalAnswer answer(chooseFile(path));
-            press(*form, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            press(form.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
             QCOMPARE(answer.seen, 1);
         }
         QCOMPARE(*tabulor::readTableFile(path, QStringLiteral("sqr")).content.table,
@@ -581,7 +549,7 @@ private slots:
         // Cancelled: nothing written, still unsaved.
         for (int i = 0; i < 2; ++i) {
             ModalAnswer cancel(rejectAny);
-            press(*form, Qt::Key_S);
+            press(form.get(), Qt::Key_S);
             QCOMPARE(cancel.seen, 1);
             QVERIFY(form->Document->isModified());
         }
@@ -596,7 +564,7 @@ private slots:
                 dialog->setOption(QFileDialog::DontConfirmOverwrite);
                 static_cast<QDialog*>(dialog)->accept();
             });
-            press(*form, Qt::Key_S);
+            press(form.get(), Qt::Key_S);
             QCOMPARE(answer.seen, 1);
         }
         QCOMPARE(proposals, QStringList{fresh});
@@ -614,7 +582,7 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             stroke(form->Image1, Qt::RightButton, {{100 + 20 * i, 0}, {100 + 20 * i, 255}});
             QVERIFY(form->Document->isModified());
-            press(*form, Qt::Key_S);
+            press(form.get(), Qt::Key_S);
             QVERIFY(!form->Document->isModified());
             const tabulor::TableFileContent back = tabulor::readTableFile(fresh).content;
             if (back.drawing)
@@ -650,7 +618,7 @@ private slots:
                 dialog->selectFile(dir.filePath(QStringLiteral("saw")));
                 static_cast<QDialog*>(dialog)->accept();
             });
-            press(*form, Qt::Key_S);
+            press(form.get(), Qt::Key_S);
             QCOMPARE(answer.seen, 1);
         }
         const QString bin = dir.filePath(QStringLiteral("saw.bin"));
@@ -660,7 +628,7 @@ private slots:
 
         QTest::mouseClick(button(*form, QStringLiteral("REV SAV")), Qt::LeftButton);
         ModalAnswer noDialog([](QWidget*) { QFAIL("Ctrl+S asked for a name again"); });
-        press(*form, Qt::Key_S);
+        press(form.get(), Qt::Key_S);
         QCOMPARE(noDialog.seen, 0);
         QCOMPARE(quint8(tablecases::readAll(bin).at(0)), quint8(0));
     }

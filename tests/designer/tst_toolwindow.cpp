@@ -17,6 +17,7 @@
 #include "designer/uMain.h"
 #include "platform/ErrorBox.h"
 #include "tests/designer/TableFileCases.h"
+#include "tests/designer/WindowDriver.h"
 
 #include <QChartView>
 #include <QCheckBox>
@@ -46,6 +47,12 @@ using tabulor::TForm1;
 using tabulor::ToolWindow;
 using tabulor::WaveTable;
 
+using windowdriver::bitsOf;
+using windowdriver::button;
+using windowdriver::press;
+using windowdriver::shownForm;
+using windowdriver::stroke;
+
 namespace {
 
 constexpr char kOrganization[] = "Orvane Electronics";
@@ -55,17 +62,6 @@ QString settingsFile() {
            QStringLiteral("/%1/Tabulor.conf").arg(QLatin1String(kOrganization));
 }
 
-void stroke(QWidget* w, Qt::MouseButton button, const QList<QPoint>& path) {
-    QTest::mousePress(w, button, {}, path.first());
-    for (const QPoint& p : path.mid(1))
-        QTest::mouseMove(w, p);
-    QTest::mouseRelease(w, button, {}, path.last());
-}
-
-RasterBits bitsOf(const TForm1& form) {
-    return RasterBits::fromCanvas(form.Image1->canvas(), clYellow);
-}
-
 // The table the designer shows: the memo's sixteen lines.
 QString memoOf(const WaveTable& table) {
     return tabulor::tableLines(table).join(u'\n');
@@ -73,24 +69,6 @@ QString memoOf(const WaveTable& table) {
 
 WaveTable tableOf(const TForm1& form) {
     return form.Document->table().value_or(WaveTable{});
-}
-
-// A key pressed where the user is: the window is activated first (the offscreen platform hands
-// activation over only when asked), then the key goes to its focus widget.
-void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
-    if (QApplication::activeWindow() != window) {
-        QApplication::setActiveWindow(window);
-        QVERIFY(QTest::qWaitForWindowActive(window));
-    }
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
-    QTest::keyClick(target, key, mods);
-}
-
-QPushButton* button(const QWidget& w, const QString& caption) {
-    for (QPushButton* b : w.findChildren<QPushButton*>())
-        if (b->text() == caption)
-            return b;
-    return nullptr;
 }
 
 void clickPreset(TForm1& form, const char* caption) {
@@ -135,16 +113,6 @@ WaveTable applied(const char* tool, double argument, const WaveTable& table) {
 
 class TestToolWindow : public QObject {
     Q_OBJECT
-
-    std::unique_ptr<TForm1> shownForm() {
-        auto form = std::make_unique<TForm1>();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("window not active");
-        form->btnClear->setFocus();
-        return form;
-    }
 
     // The tool window on `page`, opened with its key on the designer.
     ToolWindow* openTools(TForm1& form, Qt::Key key) {

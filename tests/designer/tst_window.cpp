@@ -77,6 +77,23 @@ void hover(QWidget* w, QPoint p) {
     QApplication::sendEvent(w, &e);
 }
 
+// The double-click targets the user is told about: the memo, and Label4 below it.
+void addDoubleClickTargets() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("on the memo") << "Memo1";
+    QTest::newRow("on Label4") << "Label4";
+}
+
+// Where a double-click on `target` lands: inside the memo's first number, or anywhere on the
+// label; the widget and the point in its coordinates.
+std::pair<QWidget*, QPoint> doubleClickSpot(TForm1& form, const QString& target) {
+    if (target != u"Memo1")
+        return {form.Label4, QPoint(10, 7)};
+    QTextCursor inFirstNumber(form.Memo1->document());
+    inFirstNumber.setPosition(1);
+    return {form.Memo1->viewport(), form.Memo1->cursorRect(inFirstNumber).center()};
+}
+
 void doubleClick(QWidget* w, QPoint p) {
     QTest::mousePress(w, Qt::LeftButton, {}, p);
     QTest::mouseRelease(w, Qt::LeftButton, {}, p);
@@ -451,11 +468,7 @@ private slots:
         QCOMPARE(pixelsOf(form.Image1->canvas(), clYellow), 0);
     }
 
-    void doubleClickSelectsAllAndCopies_data() {
-        QTest::addColumn<QString>("target");
-        QTest::newRow("on the memo") << "Memo1";
-        QTest::newRow("on Label4") << "Label4";
-    }
+    void doubleClickSelectsAllAndCopies_data() { addDoubleClickTargets(); }
 
     void doubleClickSelectsAllAndCopies() {
         QFETCH(QString, target);
@@ -463,13 +476,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.preset(presetCode("SIN"));
-        QWidget* w =
-            target == u"Memo1" ? form.Memo1->viewport() : static_cast<QWidget*>(form.Label4);
-        // Inside the memo's first number, or anywhere on the label.
-        QTextCursor inFirstNumber(form.Memo1->document());
-        inFirstNumber.setPosition(1);
-        const QPoint at =
-            target == u"Memo1" ? form.Memo1->cursorRect(inFirstNumber).center() : QPoint(10, 7);
+        const auto [w, at] = doubleClickSpot(form, target);
         doubleClick(w, at);
 
         const QString text = form.Memo1->toPlainText();
@@ -483,23 +490,14 @@ private slots:
     // Double-clicks as the window system delivers them (press, release, press, release, the
     // second press made a double-click by Qt), twice in a row on the same spot: each one leaves
     // all of the text selected, whatever the one before left.
-    void everyDoubleClickSelectsAll_data() {
-        QTest::addColumn<QString>("target");
-        QTest::newRow("on the memo") << "Memo1";
-        QTest::newRow("on Label4") << "Label4";
-    }
+    void everyDoubleClickSelectsAll_data() { addDoubleClickTargets(); }
     void everyDoubleClickSelectsAll() {
         QFETCH(QString, target);
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.preset(presetCode("SIN"));
-        QWidget* w =
-            target == u"Memo1" ? form.Memo1->viewport() : static_cast<QWidget*>(form.Label4);
-        QTextCursor inFirstNumber(form.Memo1->document());
-        inFirstNumber.setPosition(1);
-        const QPoint at =
-            target == u"Memo1" ? form.Memo1->cursorRect(inFirstNumber).center() : QPoint(10, 7);
+        const auto [w, at] = doubleClickSpot(form, target);
         const QString all = form.Memo1->toPlainText().replace(u'\n', QChar::ParagraphSeparator);
         for (int round = 1; round <= 3; ++round) {
             QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, w->mapTo(&form, at));
