@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/CommandLine.h"
 
-#include "designer/Formula.h"
-#include "designer/Harmonics.h"
-#include "designer/Playback.h"
-#include "designer/Presets.h"
-#include "designer/TableFiles.h"
-#include "designer/ToolSteps.h"
-#include "designer/WaveTools.h"
+#include "designer/wave/Formula.h"
+#include "designer/wave/Harmonics.h"
+#include "designer/wave/Playback.h"
+#include "designer/raster/Presets.h"
+#include "designer/files/TableFiles.h"
+#include "designer/document/ToolSteps.h"
+#include "designer/wave/WaveTools.h"
 #include "platform/CommandLineTool.h"
 #include "platform/Text.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/CommandLine.h"
-#include "designer/TableCommands.h"
-#include "designer/uMain.h"
+#include "designer/document/TableCommands.h"
+#include "designer/window/uMain.h"
 #include "platform/CommandLineTool.h"
 #include "platform/Console.h"
 

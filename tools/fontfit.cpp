@@ -5,8 +5,8 @@
 // family in it measured; --family measures an installed family; with no argument it measures the
 // families the programs use on this system.
 //   fontfit [--family NAME]... [FILE.ttf]...
-#include "designer/Controls.h"
-#include "designer/uMain.h"
+#include "designer/window/Controls.h"
+#include "designer/window/uMain.h"
 #include "panel/uMain.h"
 #include "platform/Fonts.h"
 

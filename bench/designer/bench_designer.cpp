@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The column scan next to one plain read of every pixel of the same raster, and a mouse release
 // with Auto Process ticked until the chart and the memo hold the new table.
-#include "designer/Controls.h"
-#include "designer/Extraction.h"
-#include "designer/Presets.h"
-#include "designer/uMain.h"
+#include "designer/window/Controls.h"
+#include "designer/raster/Extraction.h"
+#include "designer/raster/Presets.h"
+#include "designer/window/uMain.h"
 
 #include <QApplication>
 #include <QLineSeries>

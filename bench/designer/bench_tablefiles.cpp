@@ -3,11 +3,11 @@
 // what it holds onto the raster (the part of an open before `process`), writing each format
 // through its temporary file (the part of a save after `process`), and the memory one undo step
 // takes.
-#include "designer/Presets.h"
-#include "designer/RasterBits.h"
-#include "designer/TableDocument.h"
-#include "designer/TableFiles.h"
-#include "designer/uMain.h"
+#include "designer/raster/Presets.h"
+#include "designer/raster/RasterBits.h"
+#include "designer/document/TableDocument.h"
+#include "designer/files/TableFiles.h"
+#include "designer/window/uMain.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -2,17 +2,17 @@
 // The wave mathematics beside the window's own `process` in the same run: the spectrum of what
 // the DDS loop plays for one frequency, the harmonic mix and a formula made into a table,
 // band-limiting, every tool once, and a harmonic slider moved in the tool window.
-#include "designer/Formula.h"
-#include "designer/Harmonics.h"
-#include "designer/Playback.h"
-#include "designer/PlaybackView.h"
-#include "designer/Presets.h"
-#include "designer/TableDocument.h"
-#include "designer/TableFiles.h"
-#include "designer/ToolCommands.h"
-#include "designer/ToolWindow.h"
-#include "designer/WaveTools.h"
-#include "designer/uMain.h"
+#include "designer/wave/Formula.h"
+#include "designer/wave/Harmonics.h"
+#include "designer/wave/Playback.h"
+#include "designer/window/PlaybackView.h"
+#include "designer/raster/Presets.h"
+#include "designer/document/TableDocument.h"
+#include "designer/files/TableFiles.h"
+#include "designer/window/ToolCommands.h"
+#include "designer/window/ToolWindow.h"
+#include "designer/wave/WaveTools.h"
+#include "designer/window/uMain.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

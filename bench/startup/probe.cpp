@@ -4,7 +4,7 @@
 // Built once per window, each linking only what its window needs, so that the bare window does not
 // pay for loading the others' libraries.
 #if defined(PROBE_TABULOR)
-#include "designer/uMain.h"
+#include "designer/window/uMain.h"
 #elif defined(PROBE_KESTRUNE)
 #include "panel/uMain.h"
 #endif

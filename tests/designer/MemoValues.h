@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "designer/uMain.h"
+#include "designer/window/uMain.h"
 
 #include <QList>
 #include <QPlainTextEdit>

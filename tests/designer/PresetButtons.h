@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "designer/Presets.h"
-#include "designer/uMain.h"
+#include "designer/raster/Presets.h"
+#include "designer/window/uMain.h"
 
 #include <QGroupBox>
 #include <QPushButton>

@@ -10,7 +10,7 @@
 // - so a column of pen and background alone yields exactly one value, and a blank one yields 0;
 // - every pixel below `top` becomes background, nothing else changes;
 // - each entry's chart point is its value + 1, and only the last column's entries lack a comma.
-#include "designer/Extraction.h"
+#include "designer/raster/Extraction.h"
 
 #include <QString>
 #include <vector>

@@ -4,8 +4,8 @@
 // Damaged table files, each with the message its reader gives, shared by the file tests and the
 // window tests (which also check that a failed open changes nothing).
 
-#include "designer/Presets.h"
-#include "designer/TableFiles.h"
+#include "designer/raster/Presets.h"
+#include "designer/files/TableFiles.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -3,8 +3,8 @@
 // their captions; shared by the tests of the designer's windows.
 #pragma once
 
-#include "designer/RasterBits.h"
-#include "designer/uMain.h"
+#include "designer/raster/RasterBits.h"
+#include "designer/window/uMain.h"
 
 #include <QApplication>
 #include <QList>

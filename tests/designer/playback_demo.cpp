@@ -2,10 +2,10 @@
 // A look at the playback view before it has a window of its own: the designer window and the
 // view on its document, side by side. With --grab FILE the view shows the triangle preset at
 // 123457 Hz and is saved as a picture instead.
-#include "designer/PlaybackView.h"
-#include "designer/Presets.h"
-#include "designer/TableDocument.h"
-#include "designer/uMain.h"
+#include "designer/window/PlaybackView.h"
+#include "designer/raster/Presets.h"
+#include "designer/document/TableDocument.h"
+#include "designer/window/uMain.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>

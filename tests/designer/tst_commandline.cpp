@@ -2,11 +2,11 @@
 // The program run as a process: --export with a preset or an input file, its exit codes and what
 // it prints, with no display at all.
 #include "designer/CommandLine.h"
-#include "designer/Formula.h"
-#include "designer/Harmonics.h"
-#include "designer/Playback.h"
-#include "designer/TableFiles.h"
-#include "designer/WaveTools.h"
+#include "designer/wave/Formula.h"
+#include "designer/wave/Harmonics.h"
+#include "designer/wave/Playback.h"
+#include "designer/files/TableFiles.h"
+#include "designer/wave/WaveTools.h"
 #include "platform/CommandLineTool.h"
 #include "tests/designer/SpecialFiles.h"
 #include "tests/designer/TableFileCases.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tabulor's document without a window: its steps, its undo history and clean state, and the entry
 // point a table-making tool uses.
-#include "designer/TableDocument.h"
+#include "designer/document/TableDocument.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "designer/Extraction.h"
+#include "designer/raster/Extraction.h"
 #include "tests/designer/ScanConsequences.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The formula parser and its evaluation into a table.
-#include "designer/Formula.h"
+#include "designer/wave/Formula.h"
 
 #include <QPoint>
 #include <QTest>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the DDS loop plays: tuning word, DAC samples, spectrum (against a plain DFT of the same
 // accumulator loop written here on its own), band-limiting and the command line's report.
-#include "designer/Fft.h"
-#include "designer/Harmonics.h"
-#include "designer/Playback.h"
-#include "designer/Presets.h"
-#include "designer/TableFiles.h"
+#include "designer/wave/Fft.h"
+#include "designer/wave/Harmonics.h"
+#include "designer/wave/Playback.h"
+#include "designer/raster/Presets.h"
+#include "designer/files/TableFiles.h"
 
 #include <QTest>
 #include <algorithm>

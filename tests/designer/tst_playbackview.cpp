@@ -2,11 +2,11 @@
 // The playback view with real widgets: its fields and what it says the generator produces, the
 // band-limit as one undo step of the designer window, following the document while a spectrum
 // is being computed, and what it remembers.
-#include "designer/PlaybackView.h"
+#include "designer/window/PlaybackView.h"
 
-#include "designer/Presets.h"
-#include "designer/TableDocument.h"
-#include "designer/uMain.h"
+#include "designer/raster/Presets.h"
+#include "designer/document/TableDocument.h"
+#include "designer/window/uMain.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "designer/Controls.h"
-#include "designer/Presets.h"
-#include "designer/uMain.h"
+#include "designer/window/Controls.h"
+#include "designer/raster/Presets.h"
+#include "designer/window/uMain.h"
 #include "tests/designer/MemoValues.h"
 #include "tests/designer/PresetButtons.h"
 

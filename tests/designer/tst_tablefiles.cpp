@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Table files without a window: every format's round trip, damaged files and their messages,
 // safe writes, the undo history, and a generated header built by the AVR compiler.
-#include "designer/Extraction.h"
-#include "designer/Presets.h"
-#include "designer/RasterBits.h"
-#include "designer/TableFiles.h"
+#include "designer/raster/Extraction.h"
+#include "designer/raster/Presets.h"
+#include "designer/raster/RasterBits.h"
+#include "designer/files/TableFiles.h"
 #include "tests/designer/FileSizeLimit.h"
 #include "tests/designer/FirmwareHeader.h"
 #include "tests/designer/SpecialFiles.h"

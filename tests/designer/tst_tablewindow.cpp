@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's file and history commands driven as a user drives them: shortcuts, dialogs, the
 // memo's menu, dropped files, undo and redo, the caption and the question on closing.
-#include "designer/Controls.h"
-#include "designer/Maker.h"
-#include "designer/RasterBits.h"
-#include "designer/TableCommands.h"
-#include "designer/TableDocument.h"
-#include "designer/TableFiles.h"
-#include "designer/uMain.h"
+#include "designer/window/Controls.h"
+#include "designer/window/Maker.h"
+#include "designer/raster/RasterBits.h"
+#include "designer/document/TableCommands.h"
+#include "designer/document/TableDocument.h"
+#include "designer/files/TableFiles.h"
+#include "designer/window/uMain.h"
 #include "platform/ErrorBox.h"
 #include "tests/designer/FirmwareHeader.h"
 #include "tests/designer/TableFileCases.h"

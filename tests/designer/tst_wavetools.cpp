@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tools that reshape a table and the harmonic mix, without a window.
-#include "designer/Harmonics.h"
-#include "designer/WaveTools.h"
+#include "designer/wave/Harmonics.h"
+#include "designer/wave/WaveTools.h"
 
 #include <QPoint>
 #include <QSet>

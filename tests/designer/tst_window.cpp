@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "designer/Controls.h"
-#include "designer/Presets.h"
-#include "designer/ZelkLib.h"
-#include "designer/uMain.h"
+#include "designer/window/Controls.h"
+#include "designer/raster/Presets.h"
+#include "designer/window/ZelkLib.h"
+#include "designer/window/uMain.h"
 #include "tests/designer/MemoValues.h"
 #include "tests/designer/PresetButtons.h"
 

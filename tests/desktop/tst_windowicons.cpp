@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Each window's icon: the sizes window managers are given, each with the pixels of the PNG
 // rendered from the program's SVG.
-#include "designer/uMain.h"
+#include "designer/window/uMain.h"
 #include "panel/uMain.h"
 #include "platform/WindowIcon.h"
 

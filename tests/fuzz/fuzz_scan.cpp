@@ -3,7 +3,7 @@
 // in any mix. Each run is checked for what the scan must leave behind (one value per two-colour
 // column, the topmost pen pixel's value, everything below it repainted, blank columns giving 0,
 // third colours emitted without ending the search), and for the entries sixteen to a line.
-#include "designer/Extraction.h"
+#include "designer/raster/Extraction.h"
 #include "tests/designer/ScanConsequences.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // what is wrong or gives a table or a drawing; whatever it gives, written back in the same format
 // and read again, is the same. A source file's table edited in place reads back as the new table,
 // with every byte outside it and every other table as they were.
-#include "designer/TableFiles.h"
+#include "designer/files/TableFiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "designer/document/TableCommands.h"
+
+#include "designer/document/TableDocument.h"
+#include "designer/files/TableFiles.h"
+#include "platform/ErrorBox.h"
+#include "platform/Text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QWidget>
+#include <functional>
+
+namespace tabulor {
+
+namespace {
+
+QAction* command(QObject* parent, QWidget* window, const QString& text,
+                 QKeySequence::StandardKey key, std::function<void()> body) {
+    auto* action = new QAction(text, parent);
+    action->setShortcuts(key);
+    QObject::connect(action, &QAction::triggered, parent,
+                     [window, body = std::move(body)] { platform::guarded(window, body); });
+    return action;
+}
+
+// Asks which of a source file's tables to edit; its index, or -1 when the user cancelled.
+int chooseTable(QWidget* window, const QString& path, const TableFileContent& content) {
+    const QStringList items = tableChoices(content.tables);
+    bool ok = false;
+    const QString item =
+        QInputDialog::getItem(window, QStringLiteral("Open table"),
+                              QStringLiteral("%1 holds %2 tables. Which one to edit?")
+                                  .arg(platform::escaped(QFileInfo(path).fileName()))
+                                  .arg(items.size()),
+                              items, std::max(content.tableIndex, 0), false, &ok);
+    return ok ? static_cast<int>(items.indexOf(item)) : -1;
+}
+
+// Whether two names are one file, through links too.
+bool sameFile(const QString& a, const QString& b) {
+    const QFileInfo x(a), y(b);
+    if (x.absoluteFilePath() == y.absoluteFilePath())
+        return true;
+    return x.exists() && y.exists() && x.canonicalFilePath() == y.canonicalFilePath();
+}
+
+} // namespace
+
+QStringList tableChoices(const std::vector<TableInFile>& tables) {
+    QStringList names;
+    for (const TableInFile& t : tables)
+        names << t.name;
+    QStringList items;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString position = QStringLiteral("table %1").arg(i + 1);
+        if (names[i].isEmpty())
+            items << position;
+        else if (names.count(names[i]) > 1)
+            items << platform::escaped(names[i]) + QStringLiteral(" (") + position + u')';
+        else
+            items << platform::escaped(names[i]);
+    }
+    return items;
+}
+
+TableCommands::TableCommands(TableDocument* document, QWidget* window)
+    : QObject(window), m_document(document), m_window(window) {
+    m_open = command(this, window, QStringLiteral("Open table…"), QKeySequence::Open,
+                     [this] { chooseAndOpen(); });
+    m_save =
+        command(this, window, QStringLiteral("Save table"), QKeySequence::Save, [this] { save(); });
+    m_saveAs = command(this, window, QStringLiteral("Save table as…"), QKeySequence::SaveAs,
+                       [this] { saveAs(); });
+    // Some platforms' key schemes (Windows, KDE) have no Save As key; the one the others use.
+    if (m_saveAs->shortcuts().isEmpty())
+        m_saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+}
+
+bool TableCommands::chooseAndOpen() {
+    const QString path = QFileDialog::getOpenFileName(m_window, QStringLiteral("Open table"),
+                                                      QFileInfo(m_document->source().path).path(),
+                                                      openDialogFilter());
+    return !path.isEmpty() && open(path);
+}
+
+bool TableCommands::open(const QString& path) {
+    TableReadResult read = readTableFile(path);
+    if (!read.error.isEmpty()) {
+        platform::showError(m_window, read.error);
+        return false;
+    }
+    if (read.content.tables.size() > 1) {
+        const int chosen = chooseTable(m_window, path, read.content);
+        if (chosen < 0)
+            return false;
+        if (chosen != read.content.tableIndex) {
+            read = readTableFile(path, chosen);
+            if (!read.error.isEmpty()) {
+                platform::showError(m_window, read.error);
+                return false;
+            }
+        }
+    }
+    TableFileContent& content = read.content;
+    const QString name = QFileInfo(path).fileName();
+    if (content.drawing)
+        m_document->applyDrawing(*content.drawing, name);
+    else
+        m_document->applyTable(content.table.value_or(WaveTable{}), name);
+
+    TableSource source{.path = QFileInfo(path).absoluteFilePath(),
+                       .format = formatForFile(path),
+                       .note = content.note,
+                       .save = content.save,
+                       .tables = std::move(content.tables),
+                       .tableIndex = content.tableIndex};
+    // The caption says which table is edited, and why Ctrl+S will ask for a name.
+    if (source.tables.size() > 1)
+        source.note = QStringLiteral("%1, table %2 of %3")
+                          .arg(tableChoices(source.tables).at(source.tableIndex))
+                          .arg(source.tableIndex + 1)
+                          .arg(source.tables.size());
+    else if (source.save == SaveMode::SaveAs && source.note.isEmpty())
+        source.note = QStringLiteral("read with loss");
+    m_document->setSource(source);
+    return true;
+}
+
+bool TableCommands::save() {
+    const TableSource& source = m_document->source();
+    if (source.path.isEmpty() || source.save == SaveMode::SaveAs)
+        return saveAs();
+    if (source.save == SaveMode::InPlace)
+        return saveInPlace();
+    return saveTo(source.path);
+}
+
+bool TableCommands::saveAs() {
+    const TableSource& source = m_document->source();
+    // A file read with loss is kept: the name proposed is a new one beside it.
+    const QString proposed = source.save == SaveMode::SaveAs && !source.path.isEmpty()
+                                 ? unusedFileName(source.path)
+                                 : source.path;
+    QString filter;
+    QString path = QFileDialog::getSaveFileName(m_window, QStringLiteral("Save table as"), proposed,
+                                                saveDialogFilter(), &filter);
+    if (path.isEmpty())
+        return false;
+    // A name without a known extension takes the first of the chosen format's.
+    if (!formatForFile(path)) {
+        for (const TableFormat& f : tableFormats())
+            if (filter.startsWith(f.name + QStringLiteral(" (")))
+                path += u'.' + f.extensions.first();
+    }
+    return saveTo(path);
+}
+
+void TableCommands::processIfBehind() {
+    if (!m_document->autoProcess()) {
+        m_document->process();
+        m_document->keepAsLastStep();
+    }
+}
+
+bool TableCommands::saveTo(const QString& path) {
+    // Saving as the source file it is: everything else that file holds stays.
+    if (m_document->source().save == SaveMode::InPlace && sameFile(path, m_document->source().path))
+        return saveInPlace();
+    processIfBehind();
+    TableFileSource source;
+    source.table = m_document->table().value_or(WaveTable{});
+    source.drawing = m_document->drawing();
+    const QString from = m_document->source().path;
+    if (!from.isEmpty() && QFileInfo(from).fileName() != QFileInfo(path).fileName())
+        source.sourceName = QFileInfo(from).fileName();
+    const QString error = writeTableFile(path, source);
+    if (!error.isEmpty()) {
+        platform::showError(m_window, error);
+        return false;
+    }
+    TableSource saved{.path = QFileInfo(path).absoluteFilePath(), .format = formatForFile(path)};
+    // Read back for what later saves may do with it: a source file written here is edited in
+    // place from now on, so that what the user adds to it around the table stays.
+    const TableReadResult back = readTableFile(path);
+    if (back.error.isEmpty()) {
+        saved.save = back.content.save;
+        saved.tables = back.content.tables;
+        saved.tableIndex = back.content.tableIndex;
+    }
+    m_document->setSource(saved);
+    return true;
+}
+
+bool TableCommands::saveInPlace() {
+    processIfBehind();
+    const TableSource source = m_document->source();
+    TableFileContent opened;
+    opened.save = SaveMode::InPlace;
+    opened.tables = source.tables;
+    opened.tableIndex = source.tableIndex;
+    const QString error =
+        writeTableInPlace(source.path, opened, m_document->table().value_or(WaveTable{}));
+    if (!error.isEmpty()) {
+        platform::showError(m_window, error);
+        return false;
+    }
+    m_document->setSource(source);
+    return true;
+}
+
+bool TableCommands::confirmClose() {
+    if (!m_document->isModified())
+        return true;
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                    QStringLiteral("The drawing has changed since %1 was saved. Save it?")
+                        .arg(QFileInfo(m_document->source().path).fileName()),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, m_window);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return save();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace tabulor

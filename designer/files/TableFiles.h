@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "designer/raster/Extraction.h"
+#include "designer/raster/RasterBits.h"
+#include "designer/raster/WaveTable.h"
+#include "platform/Canvas.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tabulor {
+
+// A stretch of a source file's bytes that holds numbers separated by commas and white space,
+// and the line it starts on (from 1).
+struct TextRegion {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    int line = 1;
+};
+
+// One table in a source file (a header's array, an assembler label's .db lines, a text file's
+// numbers): its name, empty when it has none, and the regions that hold its numbers. Saving in
+// place changes bytes inside these regions only.
+struct TableInFile {
+    QString name;
+    std::vector<TextRegion> regions;
+    // The bytes from its first number's region to its last's.
+    qsizetype begin() const { return regions.empty() ? 0 : regions.front().begin; }
+    qsizetype end() const { return regions.empty() ? 0 : regions.back().end; }
+};
+
+// What Ctrl+S may do with the file a content was read from.
+enum class SaveMode {
+    // Written anew with writeTableFile: the file held nothing the table does not keep.
+    Rewrite,
+    // Only the numbers of `tables[tableIndex]` are rewritten, with writeTableInPlace; comments,
+    // other tables and line endings stay as they are.
+    InPlace,
+    // Read with loss (a resampled or reduced WAV, a drawing in other colours): the file is never
+    // overwritten without asking. Ctrl+S acts as Save As, proposing unusedFileName(path).
+    SaveAs,
+};
+
+// What a file brings in: a table, which is painted the way a preset is, or a drawing, which
+// replaces the raster as it is.
+struct TableFileContent {
+    std::optional<WaveTable> table;
+    std::optional<RasterBits> drawing;
+    // How the file was read when it was not taken as it stands (a resampled WAV), else empty.
+    QString note;
+    SaveMode save = SaveMode::Rewrite;
+    // Source formats (header, assembler, text): every table the file holds, in file order (the
+    // names to choose from when there are several), and the index of the one read.
+    std::vector<TableInFile> tables;
+    int tableIndex = -1;
+};
+
+// What a file is written from: the table as extracted, the drawing it was extracted from, and
+// the name of the file or preset the drawing came from (for the comments of source formats).
+struct TableFileSource {
+    WaveTable table{};
+    RasterBits drawing;
+    QString sourceName;
+};
+
+// How a source format spells its numbers: decimal only, also C's 0x hex, also assembler's $ hex.
+enum class NumberSpelling { Decimal, CHex, AsmHex };
+
+// One file format: how the dialogs list it, the extensions that choose it (lower case, without
+// the dot, the first one proposed when saving), the most bytes a file of it is read (larger
+// files are refused unread), its reader and its writer. A reader throws FormatError on bad
+// input; a writer gets the source and the name of the file it writes. Source formats, which are
+// edited in place, also list their tables and say how they spell numbers; `list` is null for the
+// others.
+struct TableFormat {
+    QString name;
+    QStringList extensions;
+    qint64 maxBytes;
+    TableFileContent (*read)(const QByteArray& bytes);
+    QByteArray (*write)(const TableFileSource& source, const QString& fileName);
+    std::vector<TableInFile> (*list)(const QByteArray& bytes);
+    NumberSpelling spelling;
+};
+
+// What is wrong with a file's content, without the file's name.
+struct FormatError {
+    QString what;
+};
+
+// Every format, in the order the dialogs list them.
+std::span<const TableFormat> tableFormats();
+// The format a file name's extension chooses (in any letter case), or nullptr.
+const TableFormat* formatForFile(const QString& path);
+// File dialog filters: for opening, all formats first; for saving, one entry per format.
+QString openDialogFilter();
+QString saveDialogFilter();
+
+struct TableReadResult {
+    TableFileContent content;
+    // Empty on success; otherwise the file's name and what is wrong with it.
+    QString error;
+};
+
+// Reads a file in the format its extension chooses; from a source file holding several tables,
+// the first that reads (content.tables names them all, content.tableIndex is the one read). Only
+// a regular file no larger than the format's maxBytes is read; anything else is refused at once.
+TableReadResult readTableFile(const QString& path);
+// Reads the table a user chose among content.tables: by its index, or by its name.
+TableReadResult readTableFile(const QString& path, int tableIndex);
+TableReadResult readTableFile(const QString& path, const QString& tableName);
+
+// Writes a file in the format its extension chooses, through a temporary file in the same folder
+// that replaces the target only once it is complete. A target that is, through any links, not a
+// regular file (a device, a FIFO, a folder) is refused and left alone. The file's name and what
+// went wrong, or an empty text on success.
+QString writeTableFile(const QString& path, const TableFileSource& source);
+
+// Saves `table` into the source file it was read from (`opened`: what readTableFile gave for
+// `path`, with SaveMode::InPlace): the file is read again, the table found at the same index
+// with the same name (or else by its name), and only its numbers that differ are rewritten, each
+// spelled as it was (decimal, 0x or $ hex, letter case, leading zeros); every other byte stays.
+// Written as writeTableFile writes. The file's name and what went wrong, or an empty text.
+QString writeTableInPlace(const QString& path, const TableFileContent& opened,
+                          const WaveTable& table);
+// The same on bytes: the file `bytes` of a source format with the numbers of its table
+// `tableIndex` replaced by `table`. Throws FormatError when that table does not read.
+QByteArray rewriteTable(const TableFormat& format, const QByteArray& bytes, int tableIndex,
+                        const WaveTable& table);
+
+// The table `tableIndex` of a source file's bytes, as readTableFile(path, tableIndex) reads it.
+// Throws FormatError.
+TableFileContent readTableAt(const TableFormat& format, const QByteArray& bytes, int tableIndex);
+
+// A name in the folder of `path` that nothing has yet (no file, folder or link), for Save As
+// after a lossy read: "wave.wav" gives "wave-2.wav", or "wave-3.wav" when that exists, and so on.
+QString unusedFileName(const QString& path);
+
+// The 16 lines of the output memo for a table, as the column scan writes them.
+QStringList tableLines(const WaveTable& table);
+// A file's base name made a C identifier (for the array of a header and the label of an include).
+QString identifierFor(const QString& fileName);
+
+// The designer's work without a window: the content painted onto a fresh raster as the window
+// would, extracted, and ready to be written.
+TableFileSource extractContent(const TableFileContent& content, const QString& sourceName);
+
+} // namespace tabulor

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "designer/wave/Harmonics.h"
+
+#include "platform/Text.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace tabulor {
+
+WaveSamples harmonicSamples(const HarmonicMix& mix) {
+    WaveSamples s{};
+    for (int h = 1; h <= kHarmonicCount; ++h) {
+        const Harmonic& m = mix[size_t(h - 1)];
+        if (m.amplitude == 0)
+            continue;
+        const double phase = m.phaseDegrees * std::numbers::pi / 180.0;
+        for (int c = 0; c < 256; ++c) {
+            // h·c taken modulo the period first keeps the angle small and exact.
+            const double a = 2.0 * std::numbers::pi * double((h * c) % 256) / 256.0 + phase;
+            s[size_t(c)] += m.amplitude * std::sin(a);
+        }
+    }
+    return s;
+}
+
+WaveTable harmonicTable(const HarmonicMix& mix) {
+    return normalisedTable(harmonicSamples(mix));
+}
+
+namespace {
+
+QString at(qsizetype index, const QString& what) {
+    return QStringLiteral("at %1: %2").arg(index + 1).arg(what);
+}
+
+// A finite decimal number filling [from, to) after spaces are dropped; the error otherwise.
+bool readNumber(QStringView text, qsizetype from, qsizetype to, const char* what, double* out,
+                QString* error) {
+    while (from < to && text[from].isSpace())
+        ++from;
+    while (to > from && text[to - 1].isSpace())
+        --to;
+    if (from == to) {
+        *error = at(from, QStringLiteral("%1 expected").arg(QLatin1String(what)));
+        return false;
+    }
+    const QStringView piece = text.sliced(from, to - from);
+    bool ok = false;
+    const double v = piece.toDouble(&ok);
+    // toDouble also takes "inf" and "nan": neither is a wave.
+    if (!ok || !std::isfinite(v)) {
+        *error = at(from, QStringLiteral("%1 \"%2\" is not a finite number")
+                              .arg(QLatin1String(what), platform::escaped(piece)));
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+HarmonicsParse parseHarmonics(QStringView text) {
+    HarmonicsParse r;
+    qsizetype start = 0;
+    int h = 0;
+    while (true) {
+        if (h == kHarmonicCount) {
+            r.error = at(start, QStringLiteral("more than %1 harmonics").arg(kHarmonicCount));
+            return r;
+        }
+        qsizetype end = text.indexOf(u',', start);
+        if (end < 0)
+            end = text.size();
+        const qsizetype sign = text.sliced(0, end).indexOf(u'@', start);
+        Harmonic& m = r.mix[size_t(h)];
+        if (!readNumber(text, start, sign < 0 ? end : sign, "amplitude", &m.amplitude, &r.error))
+            return r;
+        if (sign >= 0 && !readNumber(text, sign + 1, end, "phase", &m.phaseDegrees, &r.error))
+            return r;
+        ++h;
+        if (end == text.size())
+            return r;
+        start = end + 1;
+    }
+}
+
+} // namespace tabulor
