@@ -27,7 +27,7 @@ void keepLayoutPixels() {
 
 void printError(const QString& what) {
     writeText(stderr,
-          QCoreApplication::applicationName().toLower() + QStringLiteral(": ") + what + u'\n');
+              QCoreApplication::applicationName().toLower() + QStringLiteral(": ") + what + u'\n');
 }
 
 int usageError(const QString& what, const QString& more) {
