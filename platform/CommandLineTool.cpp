@@ -1,20 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/CommandLineTool.h"
 
+#include "platform/Console.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
 
 namespace platform {
-
-namespace {
-
-void write(FILE* stream, const QString& text) {
-    QTextStream s(stream);
-    s << text;
-    s.flush();
-}
-
-} // namespace
 
 QString toolsVersion() {
     return QStringLiteral(DDSGEN_VERSION);
@@ -35,19 +26,19 @@ void keepLayoutPixels() {
 }
 
 void printError(const QString& what) {
-    write(stderr,
-          QCoreApplication::applicationName().toLower() + QStringLiteral(": ") + what + u'\n');
+    writeText(stderr,
+              QCoreApplication::applicationName().toLower() + QStringLiteral(": ") + what + u'\n');
 }
 
 int usageError(const QString& what, const QString& more) {
     printError(what);
     if (!more.isEmpty())
-        write(stderr, more);
+        writeText(stderr, more);
     return kExitUsage;
 }
 
 void printOut(const QString& text) {
-    write(stdout, text);
+    writeText(stdout, text);
 }
 
 } // namespace platform
