@@ -379,7 +379,28 @@ else
     xdotool mousemove --window "$wid" 140 120
     sleep 0.5
     import -window "$wid" "$out/tabulor.png" || true
+    xdotool windowclose "$wid" 2>/dev/null || true
 fi
+wineserver -w
+
+echo "== At 150 % display scale (LogPixels 144)"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+wineserver -w
+wine "$kestrune_exe" >"$out/kestrune-144.log" 2>&1 &
+pids+=($!)
+wid=$(find_window "DDS AVR GEN")
+if [[ -z $wid ]]; then
+    fail "Kestrune's window at 144 DPI" "did not map"
+else
+    # 357 x 342 at 96 DPI, times 1.5.
+    client_size "Kestrune at 150 %" 536 513 "$wid"
+    sleep 1
+    import -window "$wid" "$out/kestrune-144.png" || true
+    xdotool windowclose "$wid" 2>/dev/null || true
+fi
+wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
 
 echo "== Wine suite: $passed passed, $failed failed (details in $out)"
 ((failed == 0))
