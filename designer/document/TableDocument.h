@@ -8,9 +8,9 @@
 #include "platform/Canvas.h"
 
 #include <QObject>
-#include <QString>
 #include <QPoint>
 #include <QSize>
+#include <QString>
 #include <QUndoCommand>
 #include <QUndoGroup>
 #include <QUndoStack>

@@ -4,8 +4,8 @@
 #include "designer/document/TableDocument.h"
 
 #include <QSignalSpy>
-#include <functional>
 #include <QTest>
+#include <functional>
 
 using platform::Canvas;
 using platform::clBlack;
@@ -291,7 +291,8 @@ private slots:
             d.applyDrawing(curve(4), {});
             d.undoStack()->undo();
         };
-        QTest::newRow("nothing yet: never processed") << true << Change([](TableDocument&) {}) << true;
+        QTest::newRow("nothing yet: never processed")
+            << true << Change([](TableDocument&) {}) << true;
         QTest::newRow("stroke, Auto Process on") << true << stroke << false;
         QTest::newRow("stroke, Auto Process off") << false << stroke << true;
         QTest::newRow("drawing, Auto Process on") << true << drawing << false;
@@ -316,7 +317,8 @@ private slots:
         doc.catchUp();
         QCOMPARE(processed.count(), behind ? 1 : 0);
         QVERIFY(!doc.tableIsBehind());
-        QCOMPARE(doc.table(), tabulor::tableOf(tabulor::scanColumns(doc.raster(), clYellow, clBlack)));
+        QCOMPARE(doc.table(),
+                 tabulor::tableOf(tabulor::scanColumns(doc.raster(), clYellow, clBlack)));
         if (!behind)
             QCOMPARE(doc.entries().size(), shown.size());
     }
