@@ -53,6 +53,10 @@ public:
 
 private:
     bool saveInPlace();
+    // Where the dialogs start: the file's folder, else the one last used (kept in the settings
+    // from one run to the next), else the user's documents folder.
+    QString proposedFolder();
+    void rememberFolder(const QString& path);
     // With Auto Process off the table may lag behind the drawing; a file must show the drawing.
     void processIfBehind();
 
@@ -61,6 +65,8 @@ private:
     QAction* m_open;
     QAction* m_save;
     QAction* m_saveAs;
+    QString m_lastFolder;
+    bool m_folderRead = false;
 };
 
 } // namespace tabulor

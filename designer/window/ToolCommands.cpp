@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/window/ToolCommands.h"
 
-#include "designer/window/Controls.h"
-#include "designer/window/PlaybackView.h"
+#include "designer/document/TableCommands.h"
 #include "designer/document/TableDocument.h"
 #include "designer/document/ToolSteps.h"
+#include "designer/window/Controls.h"
+#include "designer/window/PlaybackView.h"
 #include "designer/window/ToolWindow.h"
 #include "designer/window/uMain.h"
 #include "platform/ErrorBox.h"
@@ -68,8 +69,16 @@ void ToolCommands::addToMemoMenu(QMenu* menu) const {
 ToolWindow* ToolCommands::open(int page) {
     if (!m_window) {
         TForm1* form = m_form;
+        // The designer's keys work from the tool window as well: it is where the user works.
+        const QList<QAction*> shared{form->Files->saveAction(),
+                                     form->Files->saveAsAction(),
+                                     form->Files->openAction(),
+                                     m_tools,
+                                     m_harmonics,
+                                     m_formula,
+                                     m_playback};
         m_window = new ToolWindow(form->Document, form, {form->undoAction, form->redoAction},
-                                  [form] { form->takeFocusFromMemo(); });
+                                  shared, [form] { form->takeFocusFromMemo(); });
         m_window->addPage(new PlaybackView(form->Document, m_window),
                           QStringLiteral("Generator plays"));
     }
