@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "designer/files/TableFiles.h"
 #include "designer/raster/Extraction.h"
 #include "designer/raster/RasterBits.h"
+#include "designer/files/TableFiles.h"
 #include "designer/raster/WaveTable.h"
 #include "platform/Canvas.h"
 
