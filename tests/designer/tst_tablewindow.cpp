@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's file and history commands driven as a user drives them: shortcuts, dialogs, the
 // memo's menu, dropped files, undo and redo, the caption and the question on closing.
-#include "designer/document/FileDialogs.h"
+#include "designer/window/Controls.h"
+#include "designer/window/Maker.h"
+#include "designer/raster/RasterBits.h"
 #include "designer/document/TableCommands.h"
 #include "designer/document/TableDocument.h"
 #include "designer/files/TableFiles.h"
-#include "designer/raster/RasterBits.h"
-#include "designer/window/Controls.h"
-#include "designer/window/Maker.h"
 #include "designer/window/uMain.h"
 #include "platform/ErrorBox.h"
 #include "tests/designer/FirmwareHeader.h"
 #include "tests/designer/TableFileCases.h"
 #include "tests/designer/WindowDriver.h"
+#include "tst_tablewindow.moc"
 
 #include <QCheckBox>
 #include <QFile>
@@ -880,4 +880,4 @@ private slots:
 };
 
 QTEST_MAIN(TestTableWindow)
-#include "tst_tablewindow.moc"
+#include "designer/document/FileDialogs.h"
