@@ -83,8 +83,10 @@ TableCommands::TableCommands(TableDocument* document, QWidget* window)
 }
 
 bool TableCommands::chooseAndOpen() {
+    if (!mayReplaceDrawing())
+        return false;
     const QString path = askOpenPath(m_window, proposedFolder());
-    return !path.isEmpty() && open(path);
+    return !path.isEmpty() && openAnswered(path);
 }
 
 namespace {
@@ -111,6 +113,11 @@ void TableCommands::rememberFolder(const QString& path) {
 }
 
 bool TableCommands::open(const QString& path) {
+    // Asked before the file is read: a save of the drawing may write the very file to open.
+    return mayReplaceDrawing() && openAnswered(path);
+}
+
+bool TableCommands::openAnswered(const QString& path) {
     TableReadResult read = readTableFile(path);
     if (!read.error.isEmpty()) {
         platform::showError(m_window, read.error);
@@ -129,12 +136,6 @@ bool TableCommands::open(const QString& path) {
         }
     }
     TableFileContent& content = read.content;
-    const QString name = QFileInfo(path).fileName();
-    if (content.drawing)
-        m_document->applyDrawing(*content.drawing, name);
-    else
-        m_document->applyTable(content.table.value_or(WaveTable{}), name);
-
     TableSource source{.path = QFileInfo(path).absoluteFilePath(),
                        .format = formatForFile(path),
                        .note = content.note,
@@ -149,7 +150,7 @@ bool TableCommands::open(const QString& path) {
                           .arg(source.tables.size());
     else if (source.save == SaveMode::SaveAs && source.note.isEmpty())
         source.note = QStringLiteral("read with loss");
-    m_document->setSource(source);
+    m_document->open(content, source);
     rememberFolder(path);
     return true;
 }
@@ -228,6 +229,10 @@ bool TableCommands::saveInPlace() {
 }
 
 bool TableCommands::confirmClose() {
+    return mayReplaceDrawing();
+}
+
+bool TableCommands::mayReplaceDrawing() {
     if (!m_document->isModified())
         return true;
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
