@@ -4,6 +4,7 @@
 #include "designer/window/Controls.h"
 #include "designer/window/Maker.h"
 #include "designer/raster/RasterBits.h"
+#include "designer/document/FileDialogs.h"
 #include "designer/document/TableCommands.h"
 #include "designer/document/TableDocument.h"
 #include "designer/files/TableFiles.h"
@@ -12,7 +13,6 @@
 #include "tests/designer/FirmwareHeader.h"
 #include "tests/designer/TableFileCases.h"
 #include "tests/designer/WindowDriver.h"
-#include "tst_tablewindow.moc"
 
 #include <QCheckBox>
 #include <QFile>
@@ -954,4 +954,4 @@ private slots:
 };
 
 QTEST_MAIN(TestTableWindow)
-#include "designer/document/FileDialogs.h"
+#include "tst_tablewindow.moc"
