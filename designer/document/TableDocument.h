@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "designer/files/TableFiles.h"
 #include "designer/raster/Extraction.h"
 #include "designer/raster/RasterBits.h"
-#include "designer/files/TableFiles.h"
 #include "designer/raster/WaveTable.h"
 #include "platform/Canvas.h"
 
@@ -15,25 +15,6 @@
 #include <vector>
 
 namespace tabulor {
-
-// Where the table came from. What a save must know about its file lives here: the file, the
-// format that reads and writes it, how it was read, and so what Ctrl+S may do with it.
-struct TableSource {
-    QString path{};                      // absolute; empty until a file is opened or saved
-    const TableFormat* format = nullptr; // chosen by the file's extension
-    QString note{};                      // how the file was read when not as it stands
-    SaveMode save = SaveMode::Rewrite;
-    // A source file's tables as they were read, and the one edited here (-1: none).
-    std::vector<TableInFile> tables{};
-    int tableIndex = -1;
-
-    // The edited table's name, empty when it has none or there is no such table.
-    QString tableName() const {
-        return tableIndex >= 0 && tableIndex < static_cast<int>(tables.size())
-                   ? tables[size_t(tableIndex)].name
-                   : QString();
-    }
-};
 
 // Tabulor's document: the raster the user draws on, the table as `process` last made it from
 // that raster, the file it came from, and the undo history of the drawing with its clean state.
