@@ -169,18 +169,11 @@ bool TableCommands::saveAs() {
     return !path.isEmpty() && saveTo(path);
 }
 
-void TableCommands::processIfBehind() {
-    if (!m_document->autoProcess()) {
-        m_document->process();
-        m_document->keepAsLastStep();
-    }
-}
-
 bool TableCommands::saveTo(const QString& path) {
     // Saving as the source file it is: everything else that file holds stays.
     if (m_document->source().save == SaveMode::InPlace && sameFile(path, m_document->source().path))
         return saveInPlace();
-    processIfBehind();
+    m_document->catchUp();
     TableFileSource source;
     source.table = m_document->table().value_or(WaveTable{});
     source.drawing = m_document->drawing();
@@ -204,7 +197,7 @@ bool TableCommands::saveTo(const QString& path) {
 }
 
 bool TableCommands::saveInPlace() {
-    processIfBehind();
+    m_document->catchUp();
     const TableSource source = m_document->source();
     const QString error = writeTableInPlace(source, m_document->table().value_or(WaveTable{}));
     if (!error.isEmpty()) {
