@@ -165,7 +165,8 @@ void TForm1::createCommands() {
     addActions(
         {undoAction, redoAction, Files->openAction(), Files->saveAction(), Files->saveAsAction()});
 
-    Tools = new ToolCommands(this);
+    Tools = new ToolCommands(Document, this, Chart1, Memo1, {undoAction, redoAction},
+                             [this] { takeFocusFromMemo(); });
 
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::showMemoMenu);
