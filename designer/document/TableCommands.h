@@ -54,19 +54,23 @@ public:
 
 private:
     bool saveInPlace();
+    // Where the dialogs start: the file's folder, else the one last used (kept in the settings
+    // from one run to the next), else the user's documents folder.
+    QString proposedFolder();
+    void rememberFolder(const QString& path);
     // open() once the question about unsaved changes is answered.
     bool openAnswered(const QString& path);
     // Save, Discard or Cancel for unsaved changes of the document's file; true when the drawing
     // may go (saved, discarded, or nothing to lose).
     bool mayReplaceDrawing();
-    // With Auto Process off the table may lag behind the drawing; a file must show the drawing.
-    void processIfBehind();
 
     TableDocument* m_document;
     QWidget* m_window;
     QAction* m_open;
     QAction* m_save;
     QAction* m_saveAs;
+    QString m_lastFolder;
+    bool m_folderRead = false;
 };
 
 } // namespace tabulor
