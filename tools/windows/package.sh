@@ -27,6 +27,12 @@ strip_copy() { # FILE DIR: copied without symbols, which the packages do not nee
 
 strip_copy "$build/bin/tabulor.exe" "$dist"
 strip_copy "$build/bin/kestrune.exe" "$dist"
+# The generator's firmware image, from the Linux build (`./run firmware`): the AVR build is the
+# same whichever desktop it ships for.
+hex=${DDSGEN_FIRMWARE_HEX:-$tree/build/firmware/dds-generator.hex}
+[[ -f $hex ]] || { echo "package.sh: no $hex: build it with ./run firmware" >&2; exit 1; }
+mkdir -p "$dist/firmware"
+install -m 644 "$hex" "$dist/firmware/"
 # Qt's libraries the programs load (Svg for the SVG image and icon plugins that draw the window
 # icons), then the plugins in the folders Qt looks for beside the program.
 for lib in Core Gui Widgets SerialPort Charts Svg; do
@@ -69,8 +75,10 @@ mingw_version=$(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev)
 sed -e "s/@VERSION@/$version/g" -e "s/@RUNTIME_VERSION@/$runtime_version/g" \
     -e "s/@MINGW_VERSION@/$mingw_version/g" "$tree/packaging/windows/LICENSES.txt.in" >"$dist/LICENSES.txt"
 sed -n '1,200p' "$qt/licenses/SOURCES.txt" >>"$dist/LICENSES.txt"
+# What each program is, COM ports, where settings live.
+cp "$tree/packaging/windows/README.txt" "$dist/README.txt"
 # Text for Windows' own editors.
-sed -i 's/$/\r/' "$dist/LICENSES.txt"
+sed -i 's/$/\r/' "$dist/LICENSES.txt" "$dist/README.txt"
 
 (cd "$build" && zip -qr -X "$name.zip" "$name")
 
