@@ -229,8 +229,7 @@ private slots:
     void chartShowsOnlyTheLinesOfTheSettings() {
         QFETCH(QStringList, before);
         QFETCH(QStringList, after);
-        platform::Canvas raster(QSize(256, 256));
-        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        tabulor::TableDocument doc(platform::clYellow, platform::clBlack);
         doc.applyTable(preset("SQR"), QStringLiteral("SQR"));
         const auto type = [](PlaybackView& view, const QStringList& fields) {
             // The rate first, so that a lower frequency is never refused on the way.
@@ -297,8 +296,7 @@ private slots:
     // The range reaches to Fs or 2 Fs with the DAC's images; the frequency axis follows; the
     // choice, the log axis and the level bottom are there at the next start.
     void rangeAndLevelsChosenAndRemembered() {
-        platform::Canvas raster(QSize(256, 256));
-        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        tabulor::TableDocument doc(platform::clYellow, platform::clBlack);
         doc.applyTable(preset("SIN"), QStringLiteral("SIN"));
         {
             PlaybackView view(&doc);
@@ -336,8 +334,7 @@ private slots:
     }
     void pointAndZoom() {
         QFETCH(bool, log);
-        platform::Canvas raster(QSize(256, 256));
-        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        tabulor::TableDocument doc(platform::clYellow, platform::clBlack);
         doc.applyTable(tabulor::harmonicTable(tabulor::parseHarmonics(u"1,0,0.25").mix),
                        QStringLiteral("mix"));
         PlaybackView view(&doc);
