@@ -31,6 +31,14 @@ WaveSamples harmonicSamples(const HarmonicMix& mix);
 // any finite k > 0 give the same table. Phases count modulo 360°.
 WaveTable harmonicTable(const HarmonicMix& mix);
 
+// The first kHarmonicCount harmonics of `table` read back from its discrete Fourier transform, in
+// the mix's own terms (harmonicSamples): each amplitude relative to the strongest, which is 1,
+// and each phase in degrees in (-180, 180]. So the table of a mix gives that mix back, to the
+// rounding of its 256 values, whenever its strongest harmonic has amplitude 1. A table without
+// any of these harmonics (a flat line) gives amplitude 0 throughout; a harmonic too weak to have
+// a phase gets phase 0.
+HarmonicMix harmonicsOfTable(const WaveTable& table);
+
 struct HarmonicsParse {
     HarmonicMix mix{};
     // Empty on success; otherwise "at COLUMN: what is wrong", COLUMN 1-based.
