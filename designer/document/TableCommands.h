@@ -64,6 +64,10 @@ private:
     bool saveInPlace();
     // A bank under a new name: a header of all its tables in the firmware's form.
     bool saveBankTo(const QString& path);
+    // Where the dialogs start: the file's folder, else the one last used (kept in the settings
+    // from one run to the next), else the user's documents folder.
+    QString proposedFolder();
+    void rememberFolder(const QString& path);
     // open() once the question about unsaved changes is answered.
     bool openAnswered(const QString& path);
     // Every table of a source file as a bank; false when one of them does not read.
@@ -78,6 +82,8 @@ private:
     QAction* m_save;
     QAction* m_saveAs;
     QAction* m_newBank;
+    QString m_lastFolder;
+    bool m_folderRead = false;
 };
 
 } // namespace tabulor
