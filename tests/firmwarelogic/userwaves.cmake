@@ -87,6 +87,7 @@ if(MKFIFO)
     execute_process(COMMAND ${MKFIFO} "${fifo}")
     execute_process(COMMAND ${CMAKE_COMMAND} -DHEADER=${fifo} -DOUT=${WORK}/fifo_index.h -P ${SCRIPT}
                     RESULT_VARIABLE rc ERROR_VARIABLE said TIMEOUT 20)
+    string(REGEX REPLACE "[ \n]+" " " said "${said}")
     if(rc EQUAL 0 OR NOT said MATCHES "not a regular file")
         message(SEND_ERROR "a FIFO as the header: ${rc} ${said}")
     endif()
