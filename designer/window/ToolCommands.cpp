@@ -76,6 +76,7 @@ ToolWindow* ToolCommands::open(int page) {
         QList<QAction*> shared = m_designer->actions();
         shared.removeIf([this](QAction* a) { return m_history.contains(a); });
         m_window = new ToolWindow(m_document, m_designer, m_history, shared, m_beforeChange);
+        m_window->keepClearOf(m_memo);
         m_window->addPage(new PlaybackView(m_document, m_window),
                           QStringLiteral("Generator plays"));
     }

@@ -76,7 +76,8 @@ bool fits(const QRect& frame, const QRect& room) {
 
 } // namespace
 
-QPoint placeBeside(const QRect& designer, const QSize& frame, const QRect& room) {
+QPoint placeBeside(const QRect& designer, const QSize& frame, const QRect& room,
+                   const QRect& keepClear) {
     const QPoint candidates[] = {
         {designer.right() + 1 + kGap, designer.top()},
         {designer.left() - kGap - frame.width(), designer.top()},
@@ -86,7 +87,20 @@ QPoint placeBeside(const QRect& designer, const QSize& frame, const QRect& room)
     for (const QPoint& at : candidates)
         if (fits(QRect(at, frame), room))
             return at;
-    return clampedInto(QRect(candidates[0], frame), room);
+    // No room anywhere: each side pushed onto the screen, the one that hides least of
+    // `keepClear`, then of the designer; the right side on a tie.
+    const auto hidden = [&](const QRect& area, const QPoint& at) {
+        const QRect over = area.intersected(QRect(at, frame));
+        return qint64(over.width()) * over.height();
+    };
+    QPoint best = clampedInto(QRect(candidates[0], frame), room);
+    for (const QPoint& candidate : candidates) {
+        const QPoint at = clampedInto(QRect(candidate, frame), room);
+        const auto cost = std::pair(hidden(keepClear, at), hidden(designer, at));
+        if (cost < std::pair(hidden(keepClear, best), hidden(designer, best)))
+            best = at;
+    }
+    return best;
 }
 
 QPoint clampedInto(const QRect& frame, const QRect& room) {
@@ -145,7 +159,7 @@ void ToolWindow::showPage(int page) {
             QPoint at = m_designer->frameGeometry().topRight();
             if (const QScreen* screen = m_designer->screen())
                 at = placeBeside(m_designer->frameGeometry(), frameSize(),
-                                 screen->availableGeometry());
+                                 screen->availableGeometry(), keepClearRect());
             move(at);
         }
         watchFields();
@@ -157,6 +171,16 @@ void ToolWindow::showPage(int page) {
     QTimer::singleShot(0, this, &ToolWindow::keepOnScreen);
     raise();
     activateWindow();
+}
+
+void ToolWindow::keepClearOf(QWidget* widget) {
+    m_keepClear = widget;
+}
+
+QRect ToolWindow::keepClearRect() const {
+    if (!m_keepClear)
+        return {};
+    return {m_keepClear->mapToGlobal(QPoint()), m_keepClear->size()};
 }
 
 void ToolWindow::keepOnScreen() {
@@ -442,7 +466,9 @@ void ToolWindow::showMix(const HarmonicMix& shown) {
             quiet4(r.phaseField);
         r.amplitudeField->setValue(shown[i].amplitude);
         r.amplitude->setValue(qRound(r.amplitudeField->value() * kAmplitudeSteps));
-        r.phaseField->setValue(qRound(shown[i].phaseDegrees));
+        // -180° and 180° are one phase: whole degrees in (-180, 180], as the fields take them.
+        const int degrees = qRound(shown[i].phaseDegrees);
+        r.phaseField->setValue(degrees == -180 ? 180 : degrees);
         r.phase->setValue(r.phaseField->value());
         r.amplitudeField->setProperty(kTyping, false);
         r.phaseField->setProperty(kTyping, false);

@@ -4,6 +4,7 @@
 #include "designer/wave/Harmonics.h"
 
 #include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <array>
@@ -27,8 +28,10 @@ class TableDocument;
 
 // Where a window of frame size `frame` goes beside the designer's frame `designer` on a screen
 // whose free area is `room`: on its right, else on its left, else below, else above, the first
-// that lies wholly in `room`; when none does, on its right pushed back into `room`.
-QPoint placeBeside(const QRect& designer, const QSize& frame, const QRect& room);
+// that lies wholly in `room`; when none does, the one of these pushed back into `room` that hides
+// least of `keepClear` (the designer's output box), then of the designer.
+QPoint placeBeside(const QRect& designer, const QSize& frame, const QRect& room,
+                   const QRect& keepClear = {});
 // The smallest move that brings `frame` into `room`; one larger than `room` keeps its top left
 // corner in it.
 QPoint clampedInto(const QRect& frame, const QRect& room);
@@ -49,6 +52,9 @@ public:
     ToolWindow(TableDocument* document, QWidget* designer, const QList<QAction*>& steps,
                const QList<QAction*>& shared, std::function<void()> beforeChange);
     ~ToolWindow() override;
+
+    // The part of the designer the window is not placed over while there is another place.
+    void keepClearOf(QWidget* widget);
 
     // Shows the window (at its remembered place the first time), on `page`, and activates it.
     void showPage(int page);
@@ -105,6 +111,7 @@ private:
     void fitWrappedText();
     // After show, when the frame is known: the whole frame on the screen's free area.
     void keepOnScreen();
+    QRect keepClearRect() const;
     void runFormula();
     // Everything the window does to the document enters here.
     void change(const std::function<void()>& body);
@@ -115,6 +122,7 @@ private:
     std::function<void()> m_beforeChange;
     QList<QAction*> m_steps;
     bool m_placed = false;
+    QPointer<QWidget> m_keepClear;
     // What the controls showed when the last step of the drawing was made or restored.
     HarmonicMix m_stepMix{};
 };

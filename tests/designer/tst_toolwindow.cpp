@@ -305,28 +305,36 @@ private slots:
         QTest::addColumn<QRect>("designer");
         QTest::addColumn<QSize>("frame");
         QTest::addColumn<QRect>("room");
+        QTest::addColumn<QRect>("keepClear");
         QTest::addColumn<QPoint>("expected");
         const QRect screen(0, 0, 1920, 1050);
         QTest::newRow("room on the right")
-            << QRect(0, 0, 931, 410) << QSize(500, 700) << screen << QPoint(939, 0);
+            << QRect(0, 0, 931, 410) << QSize(500, 700) << screen << QRect() << QPoint(939, 0);
         QTest::newRow("centred, too wide for the right: on the left")
-            << QRect(600, 300, 931, 410) << QSize(560, 700) << screen << QPoint(32, 300);
+            << QRect(600, 300, 931, 410) << QSize(560, 700) << screen << QRect() << QPoint(32, 300);
         QTest::newRow("no room beside: below")
-            << QRect(500, 0, 931, 410) << QSize(600, 500) << screen << QPoint(500, 418);
+            << QRect(500, 0, 931, 410) << QSize(600, 500) << screen << QRect() << QPoint(500, 418);
         QTest::newRow("no room beside or below: above")
-            << QRect(500, 600, 931, 410) << QSize(600, 500) << screen << QPoint(500, 92);
-        QTest::newRow("no room anywhere: right, pushed back onto the screen")
-            << QRect(400, 300, 931, 410) << QSize(700, 900) << screen << QPoint(1220, 150);
+            << QRect(500, 600, 931, 410) << QSize(600, 500) << screen << QRect() << QPoint(500, 92);
+        QTest::newRow("no room anywhere: the side that hides least of the designer")
+            << QRect(400, 300, 931, 410) << QSize(700, 900) << screen << QRect()
+            << QPoint(1220, 150);
+        // At twice the scale on a 3840 × 2160 screen, the designer centred: the right side would
+        // hide the output box, the left side hides only part of the raster.
+        QTest::newRow("no room anywhere: clear of the output box")
+            << QRect(477, 325, 929, 380) << QSize(606, 667) << QRect(0, 0, 1920, 1080)
+            << QRect(1005, 355, 398, 287) << QPoint(0, 325);
         QTest::newRow("a second screen on the left, a taskbar on top, no room on the right")
             << QRect(-1000, 40, 931, 410) << QSize(500, 700) << QRect(-1600, 30, 1600, 1170)
-            << QPoint(-1508, 40);
+            << QRect() << QPoint(-1508, 40);
     }
     void placeBeside() {
         QFETCH(QRect, designer);
         QFETCH(QSize, frame);
         QFETCH(QRect, room);
+        QFETCH(QRect, keepClear);
         QFETCH(QPoint, expected);
-        QCOMPARE(tabulor::placeBeside(designer, frame, room), expected);
+        QCOMPARE(tabulor::placeBeside(designer, frame, room, keepClear), expected);
     }
 
     void clampedInto_data() {
@@ -378,16 +386,17 @@ private slots:
             QCOMPARE(w->windowHandle()->transientParent(), form->windowHandle());
             QVERIFY(!w->testAttribute(Qt::WA_QuitOnClose));
             QCOMPARE(w->pages->currentIndex(), int(ToolWindow::ToolsPage));
-            // On the designer's right as far as the screen lets it (the test's screen is
-            // narrower than the designer); the designer as it was.
+            // The test's screen is narrower than the designer, so there is no room beside it:
+            // on the screen, on the side away from the output box; the designer as it was.
             const QRect screen = form->screen()->availableGeometry();
             QVERIFY(screen.contains(w->frameGeometry().topLeft()));
-            QVERIFY2(w->x() > form->x(), qPrintable(QStringLiteral("tool window %1 wide at x %2")
-                                                        .arg(w->frameGeometry().width())
-                                                        .arg(w->x())));
+            QVERIFY2(w->x() == screen.left(),
+                     qPrintable(QStringLiteral("tool window %1 wide at x %2")
+                                    .arg(w->frameGeometry().width())
+                                    .arg(w->x())));
             QCOMPARE(form->size(), QSize(929, 380));
             // Moved within the screen (a place off it would be brought back at the next show).
-            w->move(w->pos() + QPoint(-37, 23));
+            w->move(w->pos() + QPoint(37, -23));
             placed = w->pos();
             w->close();
             QVERIFY(QFile::exists(settingsFile()));

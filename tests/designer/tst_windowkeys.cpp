@@ -332,9 +332,14 @@ private slots:
             const int tool = w->frameGeometry().width();
             const bool roomBeside = room.right() - designer.right() - 8 >= tool ||
                                     designer.left() - room.left() - 8 >= tool;
-            // Not over the designer (its output box above all) where there is room beside it.
+            // Not over the designer where there is room beside it; never over its output box
+            // when the screen leaves room for that on either side of the designer.
             if (roomBeside)
                 QVERIFY(!w->frameGeometry().intersects(designer));
+            const QRect memo(form->Memo1->mapToGlobal(QPoint()), form->Memo1->size());
+            if (memo.left() - room.left() >= tool || room.right() - memo.right() >= tool)
+                QVERIFY2(!w->frameGeometry().intersects(memo),
+                         qPrintable(QStringLiteral("at %1,%2").arg(w->x()).arg(w->y())));
         };
         ToolWindow* w = openTools(*form, Qt::Key_H);
         check(w);
