@@ -29,6 +29,9 @@ double wordOf(const DdsSetup& s) {
 // significant digits: a line spacing of 0.000372 Hz must not read as 0.000.
 QString fixedText(double v, int decimals) {
     const double a = std::abs(v);
+    // A number typed far out of range (1e300) in significant digits rather than hundreds.
+    if (a >= 1e12)
+        return QString::number(v, 'g', 7);
     if (a == 0 || !std::isfinite(a) || a >= std::pow(10.0, 1 - decimals))
         return QString::number(v, 'f', decimals);
     if (a < 1e-6)

@@ -589,10 +589,9 @@ std::pair<double, double> PlaybackView::frequencySpan() const {
     if (m_zoom)
         return *m_zoom;
     if (logFrequencyBox->isChecked()) {
-        // Down to the line spacing: nothing lies below it.
-        const double lowest =
-            m_spectrum.period ? m_spectrumSetup.rate / double(m_spectrum.period) : top / 1e6;
-        return {std::min(lowest, top / 10), top};
+        // From half the lowest line: a decade at least, no empty decades below the lines.
+        const double lowest = m_spectrum.lines.empty() ? top / 1e3 : m_spectrum.lines.front().freq;
+        return {std::min(lowest / 2, top / 10), top};
     }
     return {0, top};
 }
@@ -632,7 +631,9 @@ void PlaybackView::applyFrequencyAxis() {
     auto [from, to] = frequencySpan();
     if (log)
         from = std::max(from, to * 1e-9); // a log axis starts above 0
-    const Unit unit{m_unitScale, frequencyUnit(rangeTop(range(), m_spectrumSetup.rate)).name};
+    // The unit the stems were drawn in: that of the range's top.
+    const Unit unit = frequencyUnit(rangeTop(range(), m_spectrumSetup.rate));
+    m_unitScale = unit.scale;
     const SpectrumRange r = range();
     QString title = QStringLiteral("frequency, %1 (up to %2)")
                         .arg(unit.name, r == SpectrumRange::HalfRate ? QStringLiteral("Fs/2")

@@ -165,6 +165,34 @@ private slots:
         QCOMPARE(p.error, produced - freq);
     }
 
+    // What the report's first line says: the error with digits enough to tell it, however small
+    // or large.
+    void producedSummary_data() {
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("an error of 0.164 mHz, not 0.000 Hz")
+            << 1000.0 << 1.6e6 << 32
+            << "produced: 1000.000 Hz (M = 2684355 of 2^32 at 1600000.000 Hz), error +0.000164 Hz "
+               "(+0.164 ppm)";
+        QTest::newRow("an error of millihertz as before")
+            << 1000.0 << 1.6e6 << 24
+            << "produced: 1000.023 Hz (M = 10486 of 2^24 at 1600000.000 Hz), error +0.023 Hz "
+               "(+22.9 ppm)";
+        QTest::newRow("1e299 Hz: the error in significant digits")
+            << 1e299 << 1e300 << 32
+            << "produced: 1e+299 Hz (M = 429496730 of 2^32 at 1e+300 Hz), error +9.313226e+289 Hz "
+               "(+0.000931 ppm)";
+    }
+    void producedSummary() {
+        QFETCH(double, freq);
+        QFETCH(double, rate);
+        QFETCH(int, bits);
+        QFETCH(QString, summary);
+        QCOMPARE(tabulor::producedSummary(DdsSetup{freq, rate, bits}), summary);
+    }
+
     void refused_data() {
         QTest::addColumn<double>("freq");
         QTest::addColumn<double>("rate");
