@@ -108,6 +108,17 @@ spread = ms(click, "spread_max_ms")
 six = ms("BM_RawSixBytes/iterations:200/manual_time")
 row("Kestrune: spread of the six data bytes, worst (baseline: six raw writes, median)", "≤ 2 ms",
     spread, six, spread is not None and spread <= 2)
+# A sweep's period between consecutive points' lead bytes, from the frame writer's own records,
+# against its dwell; the baseline times the same points with a timer armed again at each point.
+sweep, rearmed = "BM_SweepPeriod/iterations:1/manual_time", "BM_SweepPeriodRearmed/iterations:1/manual_time"
+dwell = ms(sweep, "dwell_ms")
+p_mean, r_mean = ms(sweep, "period_ms", "mean"), ms(rearmed, "period_ms", "mean")
+p_err, r_err = ms(sweep, "period_error_max_ms", "max"), ms(rearmed, "period_error_max_ms", "max")
+row(f"Kestrune: sweep, period between points' lead bytes, mean (dwell {dwell or 0:.0f} ms; baseline: "
+    "a timer armed again at each point)", "dwell ± 1 ms", p_mean, r_mean,
+    p_mean is not None and dwell is not None and abs(p_mean - dwell) <= 1)
+row("Kestrune: sweep, period's worst distance from the dwell (baseline: the same, re-armed timer)",
+    "≤ 5 ms", p_err, r_err, p_err is not None and p_err <= 5)
 
 bare_t = ms("startup/bare/iterations:15/manual_time")
 bare_m = ms("startup/bare/iterations:15/manual_time", "peak_rss_kb")

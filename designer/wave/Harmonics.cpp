@@ -15,7 +15,9 @@ WaveSamples harmonicSamples(const HarmonicMix& mix) {
         const Harmonic& m = mix[size_t(h - 1)];
         if (m.amplitude == 0)
             continue;
-        const double phase = m.phaseDegrees * std::numbers::pi / 180.0;
+        // Whole turns taken off first (fmod is exact): 3.6e18° is 0°, which the angle in radians
+        // could no longer tell.
+        const double phase = std::fmod(m.phaseDegrees, 360.0) * std::numbers::pi / 180.0;
         for (int c = 0; c < 256; ++c) {
             // h·c taken modulo the period first keeps the angle small and exact.
             const double a = 2.0 * std::numbers::pi * double((h * c) % 256) / 256.0 + phase;
@@ -26,7 +28,16 @@ WaveSamples harmonicSamples(const HarmonicMix& mix) {
 }
 
 WaveTable harmonicTable(const HarmonicMix& mix) {
-    return normalisedTable(harmonicSamples(mix));
+    // The table does not depend on the scale: amplitudes brought near 1 by a power of two (exact)
+    // keep the sum of sixteen of them finite, as 1e308 each would not be.
+    double largest = 0;
+    for (const Harmonic& m : mix)
+        largest = std::max(largest, std::abs(m.amplitude));
+    HarmonicMix scaled = mix;
+    if (largest > 0)
+        for (Harmonic& m : scaled)
+            m.amplitude = std::ldexp(m.amplitude, -std::ilogb(largest));
+    return normalisedTable(harmonicSamples(scaled));
 }
 
 HarmonicMix harmonicsOfTable(const WaveTable& table) {

@@ -27,7 +27,8 @@ using HarmonicMix = std::array<Harmonic, kHarmonicCount>;
 WaveSamples harmonicSamples(const HarmonicMix& mix);
 
 // The mix as a table: the sum normalised into 0..255 (normalisedTable: min -> 0, max -> 255,
-// ties to even; every amplitude zero gives the flat mid line 128).
+// ties to even; every amplitude zero gives the flat mid line 128). Scale-free: the amplitudes times
+// any finite k > 0 give the same table. Phases count modulo 360°.
 WaveTable harmonicTable(const HarmonicMix& mix);
 
 // The first kHarmonicCount harmonics of `table` read back from its discrete Fourier transform, in

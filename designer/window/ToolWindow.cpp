@@ -486,7 +486,9 @@ void ToolWindow::showMix(const HarmonicMix& shown) {
             quiet4(r.phaseField);
         r.amplitudeField->setValue(shown[i].amplitude);
         r.amplitude->setValue(qRound(r.amplitudeField->value() * kAmplitudeSteps));
-        r.phaseField->setValue(qRound(shown[i].phaseDegrees));
+        // -180° and 180° are one phase: whole degrees in (-180, 180], as the fields take them.
+        const int degrees = qRound(shown[i].phaseDegrees);
+        r.phaseField->setValue(degrees == -180 ? 180 : degrees);
         r.phase->setValue(r.phaseField->value());
         r.amplitudeField->setProperty(kTyping, false);
         r.phaseField->setProperty(kTyping, false);
