@@ -959,18 +959,19 @@ private slots:
                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 #endif
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        // Settings kept as the program keeps them, in the test's own place.
-        QStandardPaths::setTestModeEnabled(true);
+        // Settings kept as the program keeps them, in a folder of the test's own.
+        QTemporaryDir config;
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         QCoreApplication::setOrganizationName(QStringLiteral("Orvane Electronics"));
         QCoreApplication::setApplicationName(QStringLiteral("Tabulor"));
-        const QString settings =
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-            QStringLiteral("/Orvane Electronics/Tabulor.conf");
-        QFile::remove(settings);
-        const auto cleanUp = qScopeGuard([settings] {
-            QFile::remove(settings);
+        const auto cleanUp = qScopeGuard([oldConfig] {
             QCoreApplication::setOrganizationName(QString());
             QCoreApplication::setApplicationName(QString());
+            if (oldConfig.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", oldConfig);
         });
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tables")));
