@@ -129,7 +129,6 @@ private slots:
 
     void keepsTheLast100Steps() {
         TableDocument doc(clYellow, clBlack);
-        Canvas& raster = doc.raster();
         QCOMPARE(doc.undoStack()->undoLimit(), 100);
         for (int i = 0; i < 105; ++i)
             doc.applyTable(ramp(i), QString::number(i));
@@ -144,7 +143,6 @@ private slots:
     // one go.
     void applyTableIsOneStep() {
         TableDocument doc(clYellow, clBlack);
-        Canvas& raster = doc.raster();
         doc.applyTable(ramp(0), QStringLiteral("ramp"));
         const auto reversed = [](const WaveTable& t) {
             WaveTable r{};
@@ -166,7 +164,6 @@ private slots:
     // Modified means: a file, and the history away from where it was opened or saved.
     void modifiedFollowsTheCleanState() {
         TableDocument doc(clYellow, clBlack);
-        Canvas& raster = doc.raster();
         QSignalSpy modified(&doc, &TableDocument::modifiedChanged);
         doc.applyTable(ramp(0), QStringLiteral("a"));
         QVERIFY(!doc.isModified()); // no file yet
@@ -197,7 +194,6 @@ private slots:
     void openStartsAFreshHistory() {
         QFETCH(bool, drawing);
         TableDocument doc(clYellow, clBlack);
-        Canvas& raster = doc.raster();
         doc.setSource({.path = QStringLiteral("/tmp/before.txt")});
         doc.applyTable(ramp(0), QStringLiteral("a"));
         doc.applyTable(ramp(1), QStringLiteral("b"));
