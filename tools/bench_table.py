@@ -66,6 +66,13 @@ for what in ("Open", "Export"):
         rows.append((f"Tabulor: {what.lower()} .{b.get('label', arg)} (× `process` in the same run)",
                      "< 1 ms", f"{t:.3f} ms ({t / proc:.2f}×)", f"{proc:.3f} ms",
                      "met" if t < 1 else "MISSED"))
+for name, figure, goal in (("BM_BankSwitch", "switch tables in a bank of five", 1),
+                           ("BM_BankSave", "Ctrl+S of a 5-table header, two changed", 2)):
+    t = ms(name)
+    if t is not None and proc:
+        rows.append((f"Tabulor: {figure} (× `process` in the same run)", f"≤ {goal} ms",
+                     f"{t:.3f} ms ({t / proc:.2f}×)", f"{proc:.3f} ms",
+                     "met" if t <= goal else "MISSED"))
 step = ms("BM_UndoStep", "bytes_per_step")
 if step is not None:
     rows.append(("Tabulor: memory of one undo step (heap, over a full history)", "≈ 8 KB",

@@ -550,6 +550,120 @@ private slots:
         QVERIFY2(built.isEmpty(), qPrintable(built));
     }
 
+    // New bank: five tables USER1…USER5 from the presets or blank; saved as a header the firmware
+    // builds with; a table copied from one slot as text pastes into another, one undo step there.
+    void newBankSavedAsTheFirmwareReadsIt_data() {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("from the presets") << QStringLiteral("Presets");
+        QTest::newRow("blank") << QStringLiteral("Blank");
+    }
+    void newBankSavedAsTheFirmwareReadsIt() {
+        QFETCH(QString, start);
+        QTemporaryDir dir;
+        auto form = shownForm();
+        {
+            ModalAnswer answer([&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                QVERIFY(box);
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == start)
+                        b->click();
+            });
+            press(form.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(form->Document->tableCount(), 5);
+        QVERIFY(form->Bank && form->Bank->isVisible());
+        QCOMPARE(shownTitle(*form),
+                 kBaseTitle + QStringLiteral(" — new bank (USER1, table 1 of 5)"));
+        const bool presets = start == QStringLiteral("Presets");
+        const char* names[] = {"SIN", "TRIANGLE", "SAW", "REV SAV", "SQR"};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(
+                form->Document->tableAt(i),
+                std::optional(presets ? tablecases::presetValues(names[i]) : tabulor::WaveTable{}));
+
+        // USER2's table, ECG now, copied as text into USER5.
+        press(form.get(), Qt::Key_2);
+        QTest::mouseClick(button(*form, QStringLiteral("ECG")), Qt::LeftButton);
+        form->Bank->copyTable(1);
+        form->Bank->pasteTable(4);
+        QCOMPARE(form->Document->currentTable(), 4);
+        QCOMPARE(form->Document->table(), form->Document->tableAt(1));
+        QCOMPARE(form->Document->undoStack()->undoText(), QStringLiteral("Paste"));
+        QCOMPARE(form->Document->undoStackAt(1)->count(), 1);
+        QCOMPARE(form->Document->tableAt(4), std::optional(tablecases::presetValues("ECG")));
+
+        const QString path = dir.filePath(QStringLiteral("user_waves.h"));
+        {
+            ModalAnswer answer(chooseFile(path));
+            press(form.get(), Qt::Key_S);
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(shownTitle(*form),
+                 kBaseTitle + QStringLiteral(" — user_waves.h (USER5, table 5 of 5)"));
+        const tabulor::TableReadResult back = tabulor::readTableFile(path);
+        QCOMPARE(back.error, QString());
+        QStringList read;
+        for (const tabulor::TableInFile& t : back.content.source.tables)
+            read << t.name;
+        QCOMPARE(read, (QStringList{"USER1", "USER2", "USER3", "USER4", "USER5"}));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(tabulor::readTableFile(path, i).content.table, form->Document->tableAt(i));
+        // Saved, the bank is its file's: a change marks it, Ctrl+S edits it in place.
+        QTest::mouseClick(button(*form, QStringLiteral("SAW")), Qt::LeftButton);
+        QCOMPARE(shownTitle(*form),
+                 kBaseTitle + QStringLiteral(" — user_waves.h* (USER5, table 5 of 5)"));
+        {
+            ModalAnswer none(rejectAny);
+            press(form.get(), Qt::Key_S);
+            QCOMPARE(none.seen, 0);
+        }
+        QCOMPARE(*tabulor::readTableFile(path, 4).content.table, tablecases::presetValues("SAW"));
+
+        QVERIFY(tablecases::writeAll(
+            dir.filePath(QStringLiteral("main.c")),
+            "#include \"user_waves.h\"\n"
+            "volatile uint8_t out;\n"
+            "int main(void) {\n"
+            "    for (uint16_t i = 0; i < 256; ++i)\n"
+            "        out = pgm_read_byte(&USER1[i]) + pgm_read_byte(&USER2[i]) +\n"
+            "              pgm_read_byte(&USER3[i]) + pgm_read_byte(&USER4[i]) +\n"
+            "              pgm_read_byte(&USER5[i]);\n"
+            "    return 0;\n"
+            "}\n"));
+        const QString built = tablecases::avrBuildError(dir.path());
+        if (built.isNull())
+            QSKIP("avr-gcc is not installed (Debian: gcc-avr avr-libc)");
+        QVERIFY2(built.isEmpty(), qPrintable(built));
+    }
+
+    // More tables than a strip is meant to show: the question which one to edit, as before banks;
+    // Cancel opens nothing.
+    void manyTablesAskWhichOne() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("many.h"));
+        QByteArray many;
+        const int count = tabulor::TableCommands::kBankMost + 1;
+        for (int i = 0; i < count; ++i)
+            many +=
+                "const uint8_t t" + QByteArray::number(i) + "[256] = {\n" +
+                tablecases::decimalLines(tablecases::presetValues(i % 2 ? "SAW" : "SIN"), "\n") +
+                "};\n";
+        QVERIFY(tablecases::writeAll(path, many));
+        auto form = shownForm();
+        QStringList offered;
+        for (const QString& item : {QString(), QStringLiteral("t7")}) {
+            ModalAnswer answer(chooseTable(item, &offered));
+            QCOMPARE(form->Files->open(path), !item.isNull());
+            QCOMPARE(answer.seen, 1);
+            QCOMPARE(offered.size(), count);
+        }
+        QVERIFY(!form->Bank);
+        QCOMPARE(form->Document->table(), std::optional(tablecases::presetValues("SAW")));
+        QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — many.h (t7, table 8 of 33)"));
+    }
+
     // A file of one table opens at once and shows no strip; a bank's strip goes when a file of
     // one table replaces it. Save As onto the bank's own file keeps every other table.
     void stripOnlyForABank() {
@@ -845,18 +959,19 @@ private slots:
                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 #endif
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        // Settings kept as the program keeps them, in the test's own place.
-        QStandardPaths::setTestModeEnabled(true);
+        // Settings kept as the program keeps them, in a folder of the test's own.
+        QTemporaryDir config;
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         QCoreApplication::setOrganizationName(QStringLiteral("Orvane Electronics"));
         QCoreApplication::setApplicationName(QStringLiteral("Tabulor"));
-        const QString settings =
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-            QStringLiteral("/Orvane Electronics/Tabulor.conf");
-        QFile::remove(settings);
-        const auto cleanUp = qScopeGuard([settings] {
-            QFile::remove(settings);
+        const auto cleanUp = qScopeGuard([oldConfig] {
             QCoreApplication::setOrganizationName(QString());
             QCoreApplication::setApplicationName(QString());
+            if (oldConfig.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", oldConfig);
         });
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tables")));
