@@ -115,6 +115,10 @@ spread = ms(click, "spread_max_ms")
 six = ms("BM_RawSixBytes/iterations:200/manual_time")
 row("Kestrune: spread of the six data bytes, worst (baseline: six raw writes, median)", "≤ 2 ms",
     spread, six, spread is not None and spread <= 2)
+bench_open = ms("BM_ClickSetFrameBenchOpen/iterations:40/manual_time", "lead_ms")
+ratio = bench_open / lead if bench_open and lead else None
+row("Kestrune: click → lead byte, Bench window open on a 1000-row log, mean (× the panel alone)",
+    "≤ 1.10×", ratio, 1.0 if ratio else None, ratio is not None and ratio <= 1.10, "{:.2f}×")
 # A sweep's period between consecutive points' lead bytes, from the frame writer's own records,
 # against its dwell; the baseline times the same points with a timer armed again at each point.
 sweep, rearmed = "BM_SweepPeriod/iterations:1/manual_time", "BM_SweepPeriodRearmed/iterations:1/manual_time"

@@ -3,8 +3,10 @@
 // click -> lead byte, the pause (at the program's own write calls, and as the far end sees it),
 // and the spread of the six data bytes. Baselines in the same run:
 // one byte written straight to the port (the line's own latency), a bare precise 200 ms timer
-// (the pause's floor), and six one-byte writes back to back (the data bytes' floor).
+// (the pause's floor), and six one-byte writes back to back (the data bytes' floor). The click is
+// measured again with the Bench window open on its log page, the log holding 1000 frames.
 #include "generator/VirtualLine.h"
+#include "panel/Bench.h"
 #include "panel/Frame.h"
 #include "panel/FrameWriter.h"
 #include "panel/SweepRunner.h"
@@ -67,10 +69,21 @@ struct Stats {
     }
 };
 
-void BM_ClickSetFrame(benchmark::State& state) {
+void clickSetFrame(benchmark::State& state, bool benchOpen) {
     generator::VirtualLine line;
     kestrune::TForm1 form;
     form.show();
+    if (benchOpen) {
+        auto* bench = new kestrune::Bench(form);
+        bench->open();
+        bench->window()->pages->setCurrentWidget(bench->window()->logView->parentWidget());
+        kestrune::FrameRecord r;
+        r.lead = kestrune::FrameRecord::Clock::now();
+        r.data = kestrune::frameData(1, 4, 1000);
+        for (int i = 0; i < 1000; ++i)
+            form.frameLog()->append(r);
+        QApplication::processEvents();
+    }
     form.cbPort->setEditText(QString::fromStdString(line.path()));
     QTest::mouseClick(form.btnConnect, Qt::LeftButton);
     if (!form.BComPort1.Connected()) {
@@ -108,6 +121,15 @@ void BM_ClickSetFrame(benchmark::State& state) {
     state.counters["spread_ms"] = spread.sum / n;
     state.counters["spread_max_ms"] = spread.max;
 }
+
+void BM_ClickSetFrame(benchmark::State& state) {
+    clickSetFrame(state, false);
+}
+
+void BM_ClickSetFrameBenchOpen(benchmark::State& state) {
+    clickSetFrame(state, true);
+}
+
 double worst(const std::vector<double>& v) {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
@@ -117,6 +139,12 @@ double least(const std::vector<double>& v) {
 
 // The repetitions' worst and least as well as their median: a worst case is the worst of all.
 BENCHMARK(BM_ClickSetFrame)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("max", worst)
+    ->ComputeStatistics("min", least);
+BENCHMARK(BM_ClickSetFrameBenchOpen)
     ->UseManualTime()
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
