@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace generator {
+
+// One write to a port that carries DAC bits, with the DAC's level right after it.
+struct PortWrite {
+    std::uint64_t cycle; // the cycle of the instruction that wrote it
+    char port;           // 'B' or 'D'
+    std::uint8_t value;  // what was written to the whole port
+    std::uint8_t dac;    // PORTB bits 0-5 | PORTD bits 6-7 after the write
+};
+
+// A sample the firmware put on the DAC: both ports written once more since the last sample.
+struct DacSample {
+    std::uint64_t cycle; // the write that completed it
+    std::uint8_t value;
+};
+
+// The receiver's setup as the firmware left it in the USART's registers, with UBRRH and UCSRC
+// told apart by URSEL the way the chip does.
+struct UsartSetup {
+    unsigned ubrr = 0;
+    bool u2x = false;
+    bool rxen = false;
+    bool txen = false;
+    int dataBits = 0;
+    int parity = 0; // UPM1:0: 0 none, 2 even, 3 odd
+    int stopBits = 0;
+    std::uint32_t cyclesPerBit() const { return (ubrr + 1) * (u2x ? 8u : 16u); }
+    double baud(std::uint32_t clock) const { return double(clock) / cyclesPerBit(); }
+};
+
+struct EmulatorError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// An ATmega8 at 16 MHz running a firmware .elf in simavr, cycle by cycle, with the generator's
+// wiring around it: the DAC's eight bits on PB0-PB5 and PD6-PD7, recorded write by write with the
+// cycle of each, and a serial line into the USART that delivers each byte at a given emulated
+// cycle, no faster than the line's own byte time. Emulated time is independent of the wall clock:
+// nothing in here sleeps.
+class FirmwareEmulator {
+public:
+    static constexpr std::uint32_t kClock = 16'000'000;
+    static constexpr unsigned kLineBaud = 14400;
+    // A byte on the line: start bit, eight data bits, stop bit, at the sender's 14400 baud.
+    static constexpr std::uint64_t kByteCycles = (10ull * kClock + kLineBaud - 1) / kLineBaud;
+
+    // Throws EmulatorError when the file cannot be read as an AVR .elf or simavr has no ATmega8.
+    explicit FirmwareEmulator(const std::string& elfPath);
+    ~FirmwareEmulator();
+    FirmwareEmulator(const FirmwareEmulator&) = delete;
+    FirmwareEmulator& operator=(const FirmwareEmulator&) = delete;
+
+    static std::uint64_t cyclesOfMs(double ms) { return std::uint64_t(ms * kClock / 1000.0 + 0.5); }
+
+    std::uint64_t cycle() const;
+    // Runs until cycle() reaches `target`, putting each queued byte on the line at its cycle.
+    // Throws EmulatorError when the core stops or crashes.
+    void runUntil(std::uint64_t target);
+    void runFor(std::uint64_t cycles) { runUntil(cycle() + cycles); }
+
+    // Queues a byte whose start bit begins at `atCycle`, or when the byte before it has ended if
+    // that is later (the line carries one byte at a time); returns the cycle its start bit begins.
+    // Its stop bit ends kByteCycles later.
+    std::uint64_t send(std::uint8_t byte, std::uint64_t atCycle);
+    // Queues bytes back to back from `atCycle`; returns the cycle the last one's stop bit ends.
+    std::uint64_t sendAll(const std::vector<std::uint8_t>& bytes, std::uint64_t atCycle);
+    // The cycle the line is free again (the last queued byte's end).
+    std::uint64_t lineFree() const { return m_lineFree; }
+    struct LineByte {
+        std::uint64_t cycle; // its start bit
+        std::uint8_t byte;
+    };
+    // The bytes the line has delivered so far, in order.
+    const std::vector<LineByte>& delivered() const { return m_delivered; }
+
+    // Every write to PORTB and PORTD so far (since the last take), in order.
+    const std::vector<PortWrite>& writes() const { return m_writes; }
+    std::vector<PortWrite> takeWrites();
+    // Whether writes are kept (on by default); with it off, only the level and the sample count
+    // are kept, so a long run takes no memory.
+    void keepWrites(bool on) { m_keepWrites = on; }
+    std::uint64_t sampleCount() const { return m_sampleCount; }
+    std::uint64_t lastSampleCycle() const { return m_lastSampleCycle; }
+    // The DAC's level now.
+    std::uint8_t dac() const { return m_dac; }
+
+    std::uint8_t ddrB() const;
+    std::uint8_t ddrD() const;
+    UsartSetup usart() const;
+
+    // The data-space address of a variable of the firmware (from the .elf's symbols), if any.
+    std::optional<std::uint16_t> variable(const std::string& name) const;
+    std::uint8_t ram(std::uint16_t address) const;
+    // Bytes of flash the firmware occupies (its loaded image).
+    std::uint32_t flashUsed() const { return m_flashUsed; }
+
+    struct Impl;
+
+private:
+    void deliver(std::uint8_t byte);
+
+    std::unique_ptr<Impl> m_impl;
+    std::deque<LineByte> m_line;
+    std::vector<LineByte> m_delivered;
+    std::uint64_t m_lineFree = 0;
+    std::vector<PortWrite> m_writes;
+    bool m_keepWrites = true;
+    std::uint8_t m_portB = 0, m_portD = 0, m_dac = 0;
+    bool m_wroteB = false, m_wroteD = false;
+    std::uint64_t m_sampleCount = 0;
+    std::uint64_t m_lastSampleCycle = 0;
+    std::uint32_t m_flashUsed = 0;
+
+    friend struct EmulatorHooks;
+};
+
+// The samples in a stretch of writes: a sample is complete when both ports have been written
+// since the last one, at the cycle of the write that completed it.
+std::vector<DacSample> dacSamples(const std::vector<PortWrite>& writes);
+
+} // namespace generator
