@@ -52,14 +52,7 @@ std::optional<quint32> frequency(const QString& text) {
 }
 
 int listPorts(const platform::PortSource& source) {
-    QString text;
-    for (const platform::PortInfo& p : platform::listSerialPortInfo(source)) {
-        text += p.name;
-        if (!p.description.isEmpty())
-            text += u'\t' + p.description;
-        text += u'\n';
-    }
-    platform::printOut(text);
+    platform::printOut(portListText(platform::listSerialPortInfo(source)));
     return kExitDone;
 }
 
@@ -69,8 +62,13 @@ QString withReason(const platform::EComPort& e) {
                                 : QStringLiteral("%1 (%2)").arg(e.message(), escaped(e.reason()));
 }
 
+// "1 to 300000".
+QString frequencyRange() {
+    return QStringLiteral("%1 to %2").arg(kMinFreq).arg(kMaxFreq);
+}
+
 // Opens the port, sends the one frame through the window's frame writer and closes the port.
-int sendFrame(const QString& name, quint8 start, int wave, quint32 hz) {
+int sendFrame(const QString& name, const GeneratorSetting& setting) {
     platform::TBComPort port;
     // Ctrl+C or a kill during the send: the port is closed (its lock file removed) first.
     platform::onTermination([&port] { port.Close(); });
@@ -81,13 +79,15 @@ int sendFrame(const QString& name, quint8 start, int wave, quint32 hz) {
     QTimer pause;
     pause.setSingleShot(true);
     pause.setTimerType(Qt::PreciseTimer);
+    GeneratorState state;
+    state.set(setting);
     FrameWriter frames(
         port,
         [&](int ms) {
             pause.setInterval(ms);
             pause.start();
         },
-        [&] { return frameData(start, wave, hz); });
+        state);
     std::optional<platform::EComPort> failure;
     QObject::connect(&pause, &QTimer::timeout, &loop, [&] {
         try {
@@ -113,7 +113,15 @@ int sendFrame(const QString& name, quint8 start, int wave, quint32 hz) {
 
 } // namespace
 
-int runCommandLine(const QStringList& arguments, const platform::PortSource& ports) {
+QString portListText(const QList<platform::PortInfo>& ports) {
+    QString text;
+    for (const platform::PortInfo& p : ports)
+        text += p.name + u'\t' + p.description + u'\n';
+    return text;
+}
+
+int CommandLine::run(const platform::PortSource& ports) const {
+    const QStringList& arguments = m_arguments;
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Without options, opens the control panel window. With them, works without a window:\n"
@@ -127,9 +135,10 @@ int runCommandLine(const QStringList& arguments, const platform::PortSource& por
                                   QStringLiteral("The port to send the frame on: a name as "
                                                  "--list prints it, or a path."),
                                   QStringLiteral("P"));
-    const QCommandLineOption freq(QStringLiteral("freq"),
-                                  QStringLiteral("Frequency, 1 to 300000 Hz (default 1000)."),
-                                  QStringLiteral("HZ"), QStringLiteral("1000"));
+    const QCommandLineOption freq(
+        QStringLiteral("freq"),
+        QStringLiteral("Frequency, %1 Hz (default 1000).").arg(frequencyRange()),
+        QStringLiteral("HZ"), QStringLiteral("1000"));
     const QCommandLineOption wave(
         QStringLiteral("wave"),
         QStringLiteral("Waveform: %1 in any letter case, or its number 0-%2 (default %3).")
@@ -189,8 +198,8 @@ int runCommandLine(const QStringList& arguments, const platform::PortSource& por
         if (!parser.isSet(port) || parser.value(port).isEmpty())
             return refuse(QStringLiteral("no port given: --port P names the line to send on"));
         if (!frequency(parser.value(freq)))
-            return refuse(QStringLiteral("frequency %1 is not a whole number from 1 to 300000 Hz")
-                              .arg(escaped(parser.value(freq))));
+            return refuse(QStringLiteral("frequency %1 is not a whole number from %2 Hz")
+                              .arg(escaped(parser.value(freq)), frequencyRange()));
         if (!waveNumber(parser.value(wave)))
             return refuse(QStringLiteral("waveform %1 is not one of %2 or 0-%3")
                               .arg(escaped(parser.value(wave)), waveList())
@@ -201,8 +210,9 @@ int runCommandLine(const QStringList& arguments, const platform::PortSource& por
     }
     const QString name = parser.value(port);
     try {
-        return sendFrame(name, parser.isSet(start) ? kRunning : kStopped,
-                         *waveNumber(parser.value(wave)), *frequency(parser.value(freq)));
+        return sendFrame(name, {parser.isSet(start) ? kRunning : kStopped,
+                                *waveNumber(parser.value(wave)), *frequency(parser.value(freq)),
+                                kStartRange});
     } catch (const platform::EComPort& e) {
         // The window's text, with the port it is about and the system's reason.
         platform::printError(escaped(name, 200) + QStringLiteral(": ") + withReason(e));

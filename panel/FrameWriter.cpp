@@ -6,6 +6,9 @@ namespace kestrune {
 FrameWriter::FrameWriter(platform::TBComPort& port, Pause pause, State state)
     : m_port(port), m_pause(std::move(pause)), m_state(std::move(state)) {}
 
+FrameWriter::FrameWriter(platform::TBComPort& port, Pause pause, const GeneratorState& state)
+    : FrameWriter(port, std::move(pause), [&state] { return state.frame(); }) {}
+
 void FrameWriter::request() {
     // One frame at a time on the line: the frame in flight reads the state after its pause, so a
     // request made meanwhile is carried by it.

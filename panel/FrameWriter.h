@@ -2,6 +2,7 @@
 #pragma once
 
 #include "panel/Frame.h"
+#include "panel/GeneratorState.h"
 #include "platform/SerialPort.h"
 
 #include <chrono>
@@ -20,6 +21,8 @@ public:
     using Pause = std::function<void(int ms)>;
 
     FrameWriter(platform::TBComPort& port, Pause pause, State state);
+    // Frames that carry the generator's state as it is when their pause is over.
+    FrameWriter(platform::TBComPort& port, Pause pause, const GeneratorState& state);
 
     // Writes the lead byte and starts the pause. A request while a frame waits for the end of
     // its pause is carried by that frame. Throws EComPort when the lead byte cannot be written.

@@ -10,11 +10,12 @@
 int main(int argc, char* argv[]) {
     // The organisation names where the settings live, for the window and the command line alike.
     platform::nameProgram(QStringLiteral("Kestrune"), QStringLiteral("Orvane Electronics"));
-    // Any argument asks for the command line, which needs no window and no display.
-    if (argc > 1) {
+    const kestrune::CommandLine commandLine(platform::commandLineArguments(argc, argv));
+    // Everything but the window works without a display.
+    if (!commandLine.opensWindow()) {
         platform::attachParentConsole();
         QCoreApplication app(argc, argv);
-        return kestrune::runCommandLine(QCoreApplication::arguments());
+        return commandLine.run();
     }
     platform::keepLayoutPixels();
     QApplication app(argc, argv);

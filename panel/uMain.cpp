@@ -10,8 +10,10 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <algorithm>
@@ -25,9 +27,6 @@ namespace kestrune {
 namespace {
 
 constexpr platform::TColor kKnobFace = 0x00B7DBFF;
-
-// Until a range is chosen the knob works as in "1kHz".
-constexpr int kStartRange = 1;
 
 // The port of the last successful Connect, in the program's settings (platform::openSettings).
 constexpr char kLastPortKey[] = "lastPort";
@@ -83,9 +82,9 @@ TForm1::TForm1(QWidget* parent, platform::PortSource ports)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      Freq(m_state.value().Freq), FStart(m_state.value().FStart),
       m_frames(
-          BComPort1, [this](int ms) { delay_ms(ms); },
-          [this] { return frameData(FStart, rgWave->ItemIndex(), Freq); }),
+          BComPort1, [this](int ms) { delay_ms(ms); }, m_state),
       m_startPorts(readPortsLater(ports)) {
     setWindowTitle(QStringLiteral("DDS AVR GEN by Orvane Electronics"));
     setWindowIcon(platform::windowIcon(QStringLiteral("org.ddsgen.Kestrune")));
@@ -193,6 +192,11 @@ TForm1::TForm1(QWidget* parent, platform::PortSource ports)
     portWatch->setInterval(1000);
     connect(portWatch, &QTimer::timeout, cbPort, &PortBox::follow);
 
+    connect(&m_state, &GeneratorState::changed, this,
+            [this](const GeneratorSetting& now, const GeneratorSetting& before) {
+                platform::guarded(this, [&] { showState(now, before); });
+            });
+
     FormCreate();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -213,9 +217,8 @@ void TForm1::FormCreate() {
     });
     chooseLastPort();
     portWatch->start();
-    Freq = 1000;
+    setState([this] { m_state.set(GeneratorSetting{kStopped, 0, 1000, kStartRange}); });
     seFreq->SetValue(1000);
-    FStart = kStopped;
     Scale = kRanges[kStartRange].scale;
 }
 
@@ -277,20 +280,21 @@ void TForm1::btnSendClick(QObject*) {
 }
 
 void TForm1::btnStartClick(QObject*) {
-    FStart = kRunning;
+    setState([this] { m_state.setRunning(true); });
     btnStart->setEnabled(false);
     btnStop->setEnabled(true);
     SendData();
 }
 
 void TForm1::btnStopClick(QObject*) {
-    FStart = kStopped;
+    setState([this] { m_state.setRunning(false); });
     btnStart->setEnabled(true);
     btnStop->setEnabled(false);
     SendData();
 }
 
 void TForm1::rgWaveClick(QObject*) {
+    setState([this] { m_state.setWave(rgWave->ItemIndex()); });
     SendData();
 }
 
@@ -301,10 +305,47 @@ void TForm1::rgRangeClick(QObject*) {
     // The knob first: its OnChange recomputes the field with the Scale still in force.
     ZelkKnob1->SetMax(kRanges[i].knobMax);
     Scale = kRanges[i].scale;
+    setState([this, i] { m_state.setRange(i); });
 }
 
 void TForm1::seFreqChange(QObject*) {
-    Freq = static_cast<quint32>(seFreq->Value());
+    setState([this] { m_state.setFrequency(static_cast<quint32>(seFreq->Value())); });
+}
+
+void TForm1::setState(const std::function<void()>& change) {
+    const bool outer = std::exchange(m_panelChanging, true);
+    const auto restore = qScopeGuard([this, outer] { m_panelChanging = outer; });
+    change();
+}
+
+void TForm1::showState(const GeneratorSetting& now, const GeneratorSetting& before) {
+    if (m_panelChanging)
+        return;
+    // The controls are moved without their own reactions: no frame, and the knob does not
+    // round the field to its steps.
+    if (now.range != before.range) {
+        const QSignalBlocker blockRange(rgRange);
+        const QSignalBlocker blockKnob(ZelkKnob1);
+        rgRange->SetItemIndex(now.range);
+        ZelkKnob1->SetMax(kRanges[now.range].knobMax);
+        Scale = kRanges[now.range].scale;
+    }
+    if (now.Freq != before.Freq || now.range != before.range) {
+        const QSignalBlocker blockKnob(ZelkKnob1);
+        const qint64 steps = (qint64(now.Freq) + Scale / 2) / Scale;
+        ZelkKnob1->SetPosition(int(std::clamp<qint64>(steps, 1, ZelkKnob1->Max())));
+    }
+    // The field's own change notice finds the state already equal.
+    if (quint32(seFreq->Value()) != now.Freq)
+        seFreq->SetValue(int(now.Freq));
+    if (rgWave->ItemIndex() != now.wave) {
+        const QSignalBlocker blockWave(rgWave);
+        rgWave->SetItemIndex(now.wave);
+    }
+    if (now.FStart != before.FStart && m_link == Link::Connected) {
+        btnStart->setEnabled(!now.running());
+        btnStop->setEnabled(now.running());
+    }
 }
 
 void TForm1::ZelkKnob1Change(TZelkKnob*) {

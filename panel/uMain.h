@@ -3,6 +3,7 @@
 
 #include "panel/Controls.h"
 #include "panel/FrameWriter.h"
+#include "panel/GeneratorState.h"
 #include "panel/PortBox.h"
 #include "platform/SerialPort.h"
 
@@ -18,6 +19,9 @@ namespace kestrune {
 // the waveform choice, and the buttons that send the command frame.
 class TForm1 : public QWidget {
     Q_OBJECT
+    // First, so that Freq and FStart below can name its parts.
+    GeneratorState m_state;
+
 public:
     // The connection as the panel sees it. Lost: the line went away under an open port; the panel
     // is back in its disconnected state until the next Connect.
@@ -47,9 +51,17 @@ public:
     QTimer* wheelRest;
     static constexpr int kWheelRestMs = 300;
 
-    quint32 Freq = 0;
-    quint8 FStart = 0;
+    // The generator's state: its frequency and run flag as the panel knows them (read-only here;
+    // they change through state()). Scale is the hertz per knob step of the state's range.
+    const quint32& Freq;
+    const quint8& FStart;
     qint32 Scale = 0;
+
+    // The generator's state that the panel shows and its frames carry. A change made elsewhere
+    // (not by the panel's own controls) moves the field, the knob, the waveform and range items
+    // and START/STOP to it, and sends nothing.
+    GeneratorState* state() { return &m_state; }
+    const GeneratorState* state() const { return &m_state; }
 
     // Writes the lead byte and arms the pause; the data bytes follow from Timer1Timer with the
     // state of that moment. A request during the pause joins that frame.
@@ -88,9 +100,13 @@ private:
     void writing(const std::function<void()>& write);
     void chooseLastPort();
     void dropPendingFrame();
+    // The panel's own controls change the state through this: its change is not shown back.
+    void setState(const std::function<void()>& change);
+    void showState(const GeneratorSetting& now, const GeneratorSetting& before);
 
     FrameWriter m_frames;
     Link m_link = Link::Disconnected;
+    bool m_panelChanging = false;
     // The port list, read while the window is being built.
     QFuture<QList<platform::PortInfo>> m_startPorts;
 };

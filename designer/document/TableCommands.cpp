@@ -82,13 +82,20 @@ TableCommands::TableCommands(TableDocument* document, QWidget* window)
 }
 
 bool TableCommands::chooseAndOpen() {
+    if (!mayReplaceDrawing())
+        return false;
     const QString path = QFileDialog::getOpenFileName(m_window, QStringLiteral("Open table"),
                                                       QFileInfo(m_document->source().path).path(),
                                                       openDialogFilter());
-    return !path.isEmpty() && open(path);
+    return !path.isEmpty() && openAnswered(path);
 }
 
 bool TableCommands::open(const QString& path) {
+    // Asked before the file is read: a save of the drawing may write the very file to open.
+    return mayReplaceDrawing() && openAnswered(path);
+}
+
+bool TableCommands::openAnswered(const QString& path) {
     TableReadResult read = readTableFile(path);
     if (!read.error.isEmpty()) {
         platform::showError(m_window, read.error);
@@ -107,12 +114,6 @@ bool TableCommands::open(const QString& path) {
         }
     }
     TableFileContent& content = read.content;
-    const QString name = QFileInfo(path).fileName();
-    if (content.drawing)
-        m_document->applyDrawing(*content.drawing, name);
-    else
-        m_document->applyTable(content.table.value_or(WaveTable{}), name);
-
     TableSource source{.path = QFileInfo(path).absoluteFilePath(),
                        .format = formatForFile(path),
                        .note = content.note,
@@ -127,7 +128,7 @@ bool TableCommands::open(const QString& path) {
                           .arg(source.tables.size());
     else if (source.save == SaveMode::SaveAs && source.note.isEmpty())
         source.note = QStringLiteral("read with loss");
-    m_document->setSource(source);
+    m_document->open(content, source);
     return true;
 }
 
@@ -214,6 +215,10 @@ bool TableCommands::saveInPlace() {
 }
 
 bool TableCommands::confirmClose() {
+    return mayReplaceDrawing();
+}
+
+bool TableCommands::mayReplaceDrawing() {
     if (!m_document->isModified())
         return true;
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),

@@ -30,9 +30,10 @@ public:
     TableCommands(TableDocument* document, QWidget* window);
 
     // Each returns whether it did its work; a failure has been shown in an error box.
-    // A source file of several tables asks which one to edit; cancelling opens nothing.
+    // A source file of several tables asks which one to edit; cancelling opens nothing. Unsaved
+    // changes of the document's file are asked about first, as on closing.
     bool open(const QString& path);
-    // Asks for a file, then opens it.
+    // Asks about unsaved changes and for a file, then opens it.
     bool chooseAndOpen();
     // Saves as the document's file allows: a source file in place (only its table's numbers), a
     // file read with loss never over itself (it asks as saveAs does), others rewritten.
@@ -53,6 +54,11 @@ public:
 
 private:
     bool saveInPlace();
+    // open() once the question about unsaved changes is answered.
+    bool openAnswered(const QString& path);
+    // Save, Discard or Cancel for unsaved changes of the document's file; true when the drawing
+    // may go (saved, discarded, or nothing to lose).
+    bool mayReplaceDrawing();
     // With Auto Process off the table may lag behind the drawing; a file must show the drawing.
     void processIfBehind();
 

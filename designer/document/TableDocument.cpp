@@ -59,6 +59,20 @@ void TableDocument::applyDrawing(const RasterBits& drawing, const QString& text)
     endStep(text);
 }
 
+void TableDocument::open(const TableFileContent& content, const TableSource& source) {
+    if (content.drawing) {
+        content.drawing->paint(m_raster, m_pen, m_brush);
+        emit rasterChanged();
+        if (m_autoProcess)
+            process();
+    } else {
+        showTable(content.table.value_or(WaveTable{}));
+    }
+    m_undo.clear();
+    keepAsLastStep();
+    setSource(source);
+}
+
 void TableDocument::restoreDrawing(const RasterBits& drawing) {
     drawing.paint(m_raster, m_pen, m_brush);
     emit rasterChanged();

@@ -93,6 +93,11 @@ public:
     // Replaces the raster with `drawing` (a drawing file), processes it with Auto Process on, and
     // makes one undo step.
     void applyDrawing(const RasterBits& drawing, const QString& text);
+    // What an opened file holds becomes the document: its table or drawing shown as applyTable()
+    // or applyDrawing() show them, `source` its file, with a history of its own that starts here.
+    // An undo never reaches back into another file's drawing, so Ctrl+S cannot write one file's
+    // drawing into another.
+    void open(const TableFileContent& content, const TableSource& source);
 
     QUndoStack* undoStack() { return &m_undo; }
     const QUndoStack* undoStack() const { return &m_undo; }

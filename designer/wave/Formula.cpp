@@ -9,21 +9,54 @@
 
 namespace tabulor {
 
+namespace {} // namespace
+
+struct FormulaOperation {
+    const char* name;
+    int arity;
+    // The values in the order written: v[0] is the first argument, or the left operand.
+    double (*evaluate)(const double* v);
+    bool function; // called by name with its arguments in parentheses; else an operator
+    bool zeroDivisorFails = false; // refused with "division by zero" when the last value is 0
+};
+
 namespace {
 
-using Op = Formula::Op;
-
-struct Function {
-    const char* name;
-    Op op;
-    int arguments;
+constexpr FormulaOperation kOperations[] = {
+    {"+", 2, [](const double* v) { return v[0] + v[1]; }, false},
+    {"-", 2, [](const double* v) { return v[0] - v[1]; }, false},
+    {"*", 2, [](const double* v) { return v[0] * v[1]; }, false},
+    {"/", 2, [](const double* v) { return v[0] / v[1]; }, false, true},
+    {"^", 2, [](const double* v) { return std::pow(v[0], v[1]); }, false},
+    {"-", 1, [](const double* v) { return -v[0]; }, false},
+    {"sin", 1, [](const double* v) { return std::sin(v[0]); }, true},
+    {"cos", 1, [](const double* v) { return std::cos(v[0]); }, true},
+    {"tan", 1, [](const double* v) { return std::tan(v[0]); }, true},
+    {"abs", 1, [](const double* v) { return std::abs(v[0]); }, true},
+    {"sqrt", 1, [](const double* v) { return std::sqrt(v[0]); }, true},
+    {"exp", 1, [](const double* v) { return std::exp(v[0]); }, true},
+    {"log", 1, [](const double* v) { return std::log(v[0]); }, true},
+    {"floor", 1, [](const double* v) { return std::floor(v[0]); }, true},
+    {"ceil", 1, [](const double* v) { return std::ceil(v[0]); }, true},
+    {"min", 2, [](const double* v) { return std::min(v[0], v[1]); }, true},
+    {"max", 2, [](const double* v) { return std::max(v[0], v[1]); }, true},
+    {"clamp", 3, [](const double* v) { return std::min(std::max(v[0], v[1]), v[2]); }, true},
 };
 
-constexpr Function kFunctions[] = {
-    {"sin", Op::Sin, 1},   {"cos", Op::Cos, 1}, {"tan", Op::Tan, 1}, {"abs", Op::Abs, 1},
-    {"sqrt", Op::Sqrt, 1}, {"exp", Op::Exp, 1}, {"log", Op::Log, 1}, {"floor", Op::Floor, 1},
-    {"ceil", Op::Ceil, 1}, {"min", Op::Min, 2}, {"max", Op::Max, 2}, {"clamp", Op::Clamp, 3},
-};
+// The operator row for a sign and its number of operands.
+const FormulaOperation* operatorFor(char sign, int arity) {
+    for (const FormulaOperation& o : kOperations)
+        if (!o.function && o.arity == arity && o.name[0] == sign)
+            return &o;
+    return nullptr;
+}
+
+const FormulaOperation* functionNamed(const QString& lowerName) {
+    for (const FormulaOperation& o : kOperations)
+        if (o.function && lowerName == QLatin1String(o.name))
+            return &o;
+    return nullptr;
+}
 
 enum class Kind { Number, Name, Sign, End };
 
@@ -157,10 +190,14 @@ private:
         m_error = what;
         return false;
     }
-    void put(Op op, int column, int pops, double value = 0) {
-        m_formula->program.push_back({op, column, value});
-        m_depth += 1 - pops;
+    void put(Formula::Instruction::Kind kind, const FormulaOperation* operation, int column,
+             double value = 0) {
+        m_formula->program.push_back({kind, operation, column, value});
+        m_depth += 1 - (operation ? operation->arity : 0);
         m_formula->stackDepth = std::max(m_formula->stackDepth, m_depth);
+    }
+    void apply(const FormulaOperation* operation, int column) {
+        put(Formula::Instruction::Kind::Apply, operation, column);
     }
     // Guards the recursion against hostile nesting.
     bool enter() {
@@ -176,7 +213,7 @@ private:
             const Token sign = m_tokens[m_pos++];
             if (!product())
                 return false;
-            put(sign.sign == '+' ? Op::Add : Op::Sub, sign.column, 2);
+            apply(operatorFor(sign.sign, 2), sign.column);
         }
         return true;
     }
@@ -187,7 +224,7 @@ private:
             const Token sign = m_tokens[m_pos++];
             if (!signedValue())
                 return false;
-            put(sign.sign == '*' ? Op::Mul : Op::Div, sign.column, 2);
+            apply(operatorFor(sign.sign, 2), sign.column);
         }
         return true;
     }
@@ -199,7 +236,7 @@ private:
             const Token sign = m_tokens[m_pos++];
             ok = signedValue();
             if (ok && sign.sign == '-')
-                put(Op::Neg, sign.column, 1);
+                apply(operatorFor('-', 1), sign.column);
         } else {
             ok = power();
         }
@@ -213,7 +250,7 @@ private:
             const Token sign = m_tokens[m_pos++];
             if (!signedValue())
                 return false;
-            put(Op::Pow, sign.column, 2);
+            apply(operatorFor('^', 2), sign.column);
         }
         return true;
     }
@@ -221,7 +258,7 @@ private:
         const Token t = peek();
         if (t.kind == Kind::Number) {
             ++m_pos;
-            put(Op::Number, t.column, 0, t.value);
+            put(Formula::Instruction::Kind::Number, nullptr, t.column, t.value);
             return true;
         }
         if (isSign('(')) {
@@ -242,16 +279,15 @@ private:
         ++m_pos;
         const QString name = t.text.toLower();
         if (name == u"x") {
-            put(Op::X, t.column, 0);
+            put(Formula::Instruction::Kind::X, nullptr, t.column);
             return true;
         }
         if (name == u"pi") {
-            put(Op::Number, t.column, 0, std::numbers::pi);
+            put(Formula::Instruction::Kind::Number, nullptr, t.column, std::numbers::pi);
             return true;
         }
-        const Function* f = std::find_if(std::begin(kFunctions), std::end(kFunctions),
-                                         [&](const Function& g) { return name == g.name; });
-        if (f == std::end(kFunctions))
+        const FormulaOperation* f = functionNamed(name);
+        if (!f)
             return failAt(t.column, QStringLiteral("unknown name \"%1\"").arg(t.text));
         if (!isSign('('))
             return failAt(peek().column, QStringLiteral("\"(\" expected after \"%1\"").arg(t.text));
@@ -270,13 +306,13 @@ private:
                 return failAt(peek().column, QStringLiteral("\")\" expected"));
         }
         ++m_pos;
-        if (count != f->arguments)
+        if (count != f->arity)
             return failAt(t.column, QStringLiteral("\"%1\" takes %2 argument%3, not %4")
                                         .arg(QLatin1String(f->name))
-                                        .arg(f->arguments)
-                                        .arg(QLatin1String(f->arguments == 1 ? "" : "s"))
+                                        .arg(f->arity)
+                                        .arg(QLatin1String(f->arity == 1 ? "" : "s"))
                                         .arg(count));
-        put(f->op, t.column, f->arguments);
+        apply(f, t.column);
         return true;
     }
 
@@ -288,29 +324,6 @@ private:
     int m_errorColumn = 0;
     QString m_error;
 };
-
-QString opName(Op op) {
-    switch (op) {
-    case Op::Add:
-        return QStringLiteral("+");
-    case Op::Sub:
-        return QStringLiteral("-");
-    case Op::Mul:
-        return QStringLiteral("*");
-    case Op::Div:
-        return QStringLiteral("/");
-    case Op::Pow:
-        return QStringLiteral("^");
-    case Op::Neg:
-        return QStringLiteral("-");
-    default:
-        break;
-    }
-    for (const Function& f : kFunctions)
-        if (f.op == op)
-            return QLatin1String(f.name);
-    return {};
-}
 
 } // namespace
 
@@ -325,104 +338,27 @@ std::optional<double> Formula::at(double x, QString* failure) const {
     }
     int top = 0; // number of values on the stack
     for (const Instruction& in : program) {
-        double v = 0;
-        int pops = 0;
-        const double a = top >= 1 ? stack[top - 1] : 0;
-        const double b = top >= 2 ? stack[top - 2] : 0;
-        const double c = top >= 3 ? stack[top - 3] : 0;
-        switch (in.op) {
-        case Op::Number:
-            v = in.value;
-            break;
-        case Op::X:
-            v = x;
-            break;
-        case Op::Add:
-            v = b + a;
-            pops = 2;
-            break;
-        case Op::Sub:
-            v = b - a;
-            pops = 2;
-            break;
-        case Op::Mul:
-            v = b * a;
-            pops = 2;
-            break;
-        case Op::Div:
-            if (a == 0) {
-                if (failure)
-                    *failure = tabulor::at(in.column, QStringLiteral("division by zero"));
-                return std::nullopt;
-            }
-            v = b / a;
-            pops = 2;
-            break;
-        case Op::Pow:
-            v = std::pow(b, a);
-            pops = 2;
-            break;
-        case Op::Neg:
-            v = -a;
-            pops = 1;
-            break;
-        case Op::Sin:
-            v = std::sin(a);
-            pops = 1;
-            break;
-        case Op::Cos:
-            v = std::cos(a);
-            pops = 1;
-            break;
-        case Op::Tan:
-            v = std::tan(a);
-            pops = 1;
-            break;
-        case Op::Abs:
-            v = std::abs(a);
-            pops = 1;
-            break;
-        case Op::Sqrt:
-            v = std::sqrt(a);
-            pops = 1;
-            break;
-        case Op::Exp:
-            v = std::exp(a);
-            pops = 1;
-            break;
-        case Op::Log:
-            v = std::log(a);
-            pops = 1;
-            break;
-        case Op::Floor:
-            v = std::floor(a);
-            pops = 1;
-            break;
-        case Op::Ceil:
-            v = std::ceil(a);
-            pops = 1;
-            break;
-        case Op::Min:
-            v = std::min(b, a);
-            pops = 2;
-            break;
-        case Op::Max:
-            v = std::max(b, a);
-            pops = 2;
-            break;
-        case Op::Clamp:
-            v = std::min(std::max(c, b), a);
-            pops = 3;
-            break;
+        if (in.kind != Instruction::Kind::Apply) {
+            stack[top++] = in.kind == Instruction::Kind::X ? x : in.value;
+            continue;
         }
-        if (!std::isfinite(v)) {
+        const FormulaOperation& o = *in.operation;
+        top -= o.arity;
+        const double* v = stack + top;
+        if (o.zeroDivisorFails && v[o.arity - 1] == 0) {
             if (failure)
-                *failure = tabulor::at(
-                    in.column, QStringLiteral("\"%1\" gives no finite value").arg(opName(in.op)));
+                *failure = tabulor::at(in.column, QStringLiteral("division by zero"));
             return std::nullopt;
         }
-        top -= pops;
-        stack[top++] = v;
+        const double result = o.evaluate(v);
+        if (!std::isfinite(result)) {
+            if (failure)
+                *failure = tabulor::at(
+                    in.column,
+                    QStringLiteral("\"%1\" gives no finite value").arg(QLatin1String(o.name)));
+            return std::nullopt;
+        }
+        stack[top++] = result;
     }
     return stack[0];
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "designer/wave/WaveSamples.h"
 #include "designer/raster/WaveTable.h"
+#include "designer/wave/WaveSamples.h"
 
 #include <QString>
 #include <QStringView>
@@ -30,35 +30,18 @@ enum class FormulaScale {
     Clamped,    // each value rounded (ties to even) and clamped to 0..255
 };
 
+// An operator or a function: its name as written, how many values it takes and what it makes of
+// them. Formula.cpp holds one row for each.
+struct FormulaOperation;
+
 // A parsed formula: a small stack program, made once and run for each column.
 class Formula {
 public:
-    enum class Op : unsigned char {
-        Number,
-        X,
-        Add,
-        Sub,
-        Mul,
-        Div,
-        Pow,
-        Neg,
-        Sin,
-        Cos,
-        Tan,
-        Abs,
-        Sqrt,
-        Exp,
-        Log,
-        Floor,
-        Ceil,
-        Min,
-        Max,
-        Clamp,
-    };
     struct Instruction {
-        Op op;
-        int column;   // where it was written (1-based), for messages
-        double value; // the number of Op::Number
+        enum class Kind : unsigned char { Number, X, Apply } kind;
+        const FormulaOperation* operation; // for Kind::Apply
+        int column;                        // where it was written (1-based), for messages
+        double value;                      // for Kind::Number
     };
 
     // The value at x, or nothing when some step gives an infinite or undefined value; then

@@ -161,6 +161,178 @@ void onePeriodFft(const WaveTable& table, const DdsSetup& setup, const Grid& g,
         (*amplitudes)[j] = amplitude(std::abs(y[j]), j, g.period);
 }
 
+// How the lines are found for a grid: the method asked for, or for Auto the FFT of one period
+// when it is short. The closed forms need at least one line per table entry (a period of 256).
+SpectrumMethod methodFor(const Grid& g, SpectrumMethod asked) {
+    if (g.period < 256 || asked == SpectrumMethod::OnePeriodFft)
+        return SpectrumMethod::OnePeriodFft;
+    if (asked == SpectrumMethod::Auto)
+        return g.period <= kOnePeriodFftMax ? SpectrumMethod::OnePeriodFft
+                                            : SpectrumMethod::ClosedForm;
+    return asked;
+}
+
+// A line of harmonic k whose one-sided amplitude before the hold is `absAmplitude`.
+Collector::Line lineOf(const Grid& g, double absAmplitude, std::uint64_t k) {
+    const std::uint64_t bin = foldedBin(g, k);
+    return Collector::Line{absAmplitude * droop(double(bin) / double(g.period)), bin, k,
+                           k * g.word >= g.half};
+}
+
+// Every line from the FFT of one whole period; returns the reference amplitude.
+double collectOnePeriodFft(const WaveTable& table, const DdsSetup& setup, const Grid& g,
+                           double floorRatio, Collector* c) {
+    std::vector<double> a;
+    onePeriodFft(table, setup, g, &a);
+    std::vector<Collector::Line> lines;
+    double reference = 0;
+    for (std::uint64_t j = 1; j <= g.period / 2; ++j) {
+        // The harmonic landing on bin j: k ≡ ±j · odd⁻¹ (mod P), the smaller of the two.
+        const std::uint64_t k0 = (j * g.inverse) & (g.period - 1);
+        const std::uint64_t k = std::min(k0, g.period - k0);
+        Collector::Line l = lineOf(g, a[j], k);
+        reference = std::max(reference, l.amplitude);
+        lines.push_back(l);
+    }
+    c->floorAmplitude = reference * floorRatio;
+    for (const auto& l : lines)
+        c->add(l);
+    return reference;
+}
+
+// The closed form of the same DFT: the lines of each class h = k mod 256 are visited in order of
+// k, estimated first and evaluated exactly only where the estimate cannot decide.
+class ClosedForm {
+public:
+    ClosedForm(const WaveTable& table, const Grid& g, bool everyLine)
+        : m_g(g), m_p(double(g.period)), m_piOverP(std::numbers::pi / m_p), m_oneOverP(1 / m_p),
+          m_everyLine(everyLine) {
+        std::array<Complex, 256> t{};
+        for (size_t i = 0; i < 256; ++i)
+            t[i] = table[i];
+        fft(t);
+        for (size_t h = 1; h < 256; ++h)
+            m_weight[h] = std::abs(t[h]) * std::abs(std::sin(std::numbers::pi * double(h) / 256));
+    }
+
+    // The strongest line is among k < 256: for a given h, a larger k only weakens it (by
+    // k / (k + 256) at least), more than the hold's droop (never below 2/π here) can make up.
+    double reference() const {
+        double r = 0;
+        for (std::uint64_t k = 1; k < 256; ++k)
+            r = std::max(r, lineAt(k).amplitude);
+        return r;
+    }
+
+    void collect(Collector* c) const {
+        for (std::uint64_t h = 1; h < 256 && c->floorAmplitude > 0; ++h)
+            collectClass(h, c);
+    }
+
+private:
+    Collector::Line lineAt(std::uint64_t k) const {
+        const double absY =
+            m_weight[k % 256] / std::abs(std::sin(std::numbers::pi * double(k) / m_p));
+        return lineOf(m_g, amplitude(absY, foldedBin(m_g, k), m_g.period), k);
+    }
+
+    // lineAt(k).amplitude to within kLineEstimateError without std::sin, as a fraction
+    // (numerator, denominator): the same terms, each sine from sinOverArg (both angles lie in
+    // 0..π/2).
+    std::pair<double, double> estimateAt(std::uint64_t k) const {
+        const std::uint64_t bin = foldedBin(m_g, k);
+        const double a = double(k) * m_piOverP;
+        const double scale = 2 * bin == m_g.period ? m_oneOverP : 2 * m_oneOverP; // amplitude()
+        return {m_weight[k % 256] * scale * sinSeries(double(bin) * m_piOverP), a * sinSeries(a)};
+    }
+
+    double sinAt(double k) const {
+        const double a = k * m_piOverP;
+        return a * sinSeries(a);
+    }
+
+    void visit(double k, Collector* c) const {
+        const auto n = std::uint64_t(k);
+        const auto [num, den] = estimateAt(n);
+        if (m_everyLine || !c->countOnly(num, den, n * m_g.word >= m_g.half))
+            c->add(lineAt(n));
+    }
+
+    // The lines k = h, h + 256, … of one class.
+    void collectClass(std::uint64_t h, Collector* c) const {
+        // With sin(πk/P) >= 2k/P for k <= P/2, a line of harmonic k is at most
+        // |T̂(h)| · |sin(πh/256)| / k: beyond that k the floor cannot be reached.
+        const double bound = m_weight[h] / c->floorAmplitude;
+        const double last = std::min(bound, m_p / 2);
+        // Line k of this class is at most upper / sin(πk/P) (the droop is at most 1) and, below
+        // k = P/2, at least lower / sin(πk/P) (the droop is at least 2/π). Once the former is
+        // below both gates, which only rise, a line can do no more than count; the run of lines
+        // from there that the latter puts above the floor is counted at once.
+        const double upper = 2 * m_weight[h] / m_p;
+        const double lower = upper * 2 / std::numbers::pi;
+        double k = double(h);
+        for (; k <= last; k += 256) {
+            if (!m_everyLine && upper * (1 + kLineEstimateError) < c->gate[1] * sinAt(k))
+                break;
+            visit(k, c);
+        }
+        if (k <= last) {
+            // Lines k + 256 i for i < n, less the one at P/2 if it is there: it has half the
+            // weight of the others (amplitude()); only a 256-sample period has one here.
+            auto n = std::uint64_t((last - k) / 256) + 1;
+            n -= k + 256 * double(n - 1) == m_p / 2;
+            // The lower bound falls as k grows: the first `lo` of them are above the floor.
+            std::uint64_t lo = 0;
+            for (std::uint64_t hi = n; lo < hi;) {
+                const std::uint64_t mid = lo + (hi - lo) / 2;
+                if (lower * (1 - kLineEstimateError) >
+                    c->floorAmplitude * sinAt(k + 256 * double(mid)))
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            c->count += lo;
+            k += 256 * double(lo);
+        }
+        for (; k <= last; k += 256)
+            visit(k, c);
+    }
+
+    const Grid& m_g;
+    double m_p;
+    double m_piOverP;
+    double m_oneOverP; // exact: P is a power of two
+    bool m_everyLine;
+    // |T̂(h)| · |sin(πh/256)|, the part of |Y_k| that depends on h = k mod 256 only.
+    std::array<double, 256> m_weight{};
+};
+
+// The collected lines as the result: levels in dB relative to the reference, by frequency.
+void fillLines(Collector* c, double reference, double binHz, Spectrum* r) {
+    r->linesAboveFloor = c->count;
+    std::uint64_t strongestHarmonic = 0;
+    double strongest = -1;
+    const auto toLine = [&](const Collector::Line& l) {
+        return SpectralLine{double(l.bin) * binHz, 20 * std::log10(l.amplitude / reference),
+                            l.harmonic, l.alias ? LineKind::Alias : LineKind::Harmonic};
+    };
+    while (!c->kept.empty()) {
+        const Collector::Line& l = c->kept.top();
+        if (l.amplitude > strongest ||
+            (l.amplitude == strongest && l.harmonic < strongestHarmonic)) {
+            strongest = l.amplitude;
+            strongestHarmonic = l.harmonic;
+        }
+        r->lines.push_back(toLine(l));
+        c->kept.pop();
+    }
+    std::sort(r->lines.begin(), r->lines.end(),
+              [](const SpectralLine& a, const SpectralLine& b) { return a.freq < b.freq; });
+    r->reference = strongestHarmonic;
+    if (c->worstSpur.amplitude > 0)
+        r->worstSpur = toLine(c->worstSpur);
+}
+
 } // namespace
 
 double sinOverArg(double a) {
@@ -250,141 +422,22 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
     r.produced = produced(setup);
     const Grid g = gridOf(setup, r.produced.word);
     r.period = g.period;
-    r.onePeriodFft = method == SpectrumMethod::OnePeriodFft ||
-                     (method == SpectrumMethod::Auto && g.period <= kOnePeriodFftMax) ||
-                     g.period < 256;
-    const double binHz = setup.rate / double(g.period);
-    const auto lineOf = [&](double absAmplitude, std::uint64_t k) {
-        const std::uint64_t bin = foldedBin(g, k);
-        return Collector::Line{absAmplitude * droop(double(bin) / double(g.period)), bin, k,
-                               k * g.word >= g.half};
-    };
-
-    Collector c;
+    method = methodFor(g, method);
+    r.onePeriodFft = method == SpectrumMethod::OnePeriodFft;
     const double floorRatio = std::pow(10.0, floorDbc / 20);
+    Collector c;
     double reference = 0;
     if (r.onePeriodFft) {
-        std::vector<double> a;
-        onePeriodFft(table, setup, g, &a);
-        std::vector<Collector::Line> lines;
-        for (std::uint64_t j = 1; j <= g.period / 2; ++j) {
-            // The harmonic landing on bin j: k ≡ ±j · odd⁻¹ (mod P), the smaller of the two.
-            const std::uint64_t k0 = (j * g.inverse) & (g.period - 1);
-            const std::uint64_t k = std::min(k0, g.period - k0);
-            Collector::Line l = lineOf(a[j], k);
-            reference = std::max(reference, l.amplitude);
-            lines.push_back(l);
-        }
-        c.floorAmplitude = reference * floorRatio;
-        for (const auto& l : lines)
-            c.add(l);
+        reference = collectOnePeriodFft(table, setup, g, floorRatio, &c);
     } else {
-        std::array<Complex, 256> t{};
-        for (size_t i = 0; i < 256; ++i)
-            t[i] = table[i];
-        fft(t);
-        const double p = double(g.period);
-        // |T̂(h)| · |sin(πh/256)|, the part of |Y_k| that depends on h = k mod 256 only.
-        std::array<double, 256> weight{};
-        for (size_t h = 1; h < 256; ++h)
-            weight[h] = std::abs(t[h]) * std::abs(std::sin(std::numbers::pi * double(h) / 256));
-        const auto lineAt = [&](std::uint64_t k) {
-            const double absY =
-                weight[k % 256] / std::abs(std::sin(std::numbers::pi * double(k) / p));
-            return lineOf(amplitude(absY, foldedBin(g, k), g.period), k);
-        };
-        // lineAt(k).amplitude to within kLineEstimateError without std::sin, as a fraction
-        // (numerator, denominator): the same terms, each sine from sinOverArg (both angles lie
-        // in 0..π/2).
-        const double piOverP = std::numbers::pi / p;
-        const double oneOverP = 1 / p; // exact: P is a power of two
-        const auto estimateAt = [&](std::uint64_t k) {
-            const std::uint64_t bin = foldedBin(g, k);
-            const double a = double(k) * piOverP;
-            const double scale = 2 * bin == g.period ? oneOverP : 2 * oneOverP; // amplitude()
-            return std::pair{weight[k % 256] * scale * sinSeries(double(bin) * piOverP),
-                             a * sinSeries(a)};
-        };
-        const bool everyLine = method == SpectrumMethod::ClosedFormEveryLine;
-        // The strongest line is among k < 256: for a given h, a larger k only weakens it (by
-        // k / (k + 256) at least), more than the hold's droop (never below 2/π here) can make up.
-        for (std::uint64_t k = 1; k < 256; ++k)
-            reference = std::max(reference, lineAt(k).amplitude);
+        const ClosedForm form(table, g, method == SpectrumMethod::ClosedFormEveryLine);
+        reference = form.reference();
         c.floorAmplitude = reference * floorRatio;
-        // With sin(πk/P) >= 2k/P for k <= P/2, a line of harmonic k is at most
-        // |T̂(h)| · |sin(πh/256)| / k: beyond that k the floor cannot be reached.
-        for (std::uint64_t h = 1; h < 256 && c.floorAmplitude > 0; ++h) {
-            const double bound = weight[h] / c.floorAmplitude;
-            const double last = std::min(bound, p / 2);
-            const auto visit = [&](double k) {
-                const auto n = std::uint64_t(k);
-                const auto [num, den] = estimateAt(n);
-                if (everyLine || !c.countOnly(num, den, n * g.word >= g.half))
-                    c.add(lineAt(n));
-            };
-            // Line k of this class is at most upper / sin(πk/P) (the droop is at most 1) and,
-            // below k = P/2, at least lower / sin(πk/P) (the droop is at least 2/π). Once the
-            // former is below both gates, which only rise, a line can do no more than count; the
-            // run of lines from there that the latter puts above the floor is counted at once.
-            const double upper = 2 * weight[h] / p;
-            const double lower = upper * 2 / std::numbers::pi;
-            const auto sinAt = [&](double k) {
-                const double a = k * piOverP;
-                return a * sinSeries(a);
-            };
-            double k = double(h);
-            for (; k <= last; k += 256) {
-                if (!everyLine && upper * (1 + kLineEstimateError) < c.gate[1] * sinAt(k))
-                    break;
-                visit(k);
-            }
-            if (k <= last) {
-                // Lines k + 256 i for i < n, less the one at P/2 if it is there: it has half the
-                // weight of the others (amplitude()); only a 256-sample period has one here.
-                auto n = std::uint64_t((last - k) / 256) + 1;
-                n -= k + 256 * double(n - 1) == p / 2;
-                // The lower bound falls as k grows: the first `lo` of them are above the floor.
-                std::uint64_t lo = 0;
-                for (std::uint64_t hi = n; lo < hi;) {
-                    const std::uint64_t mid = lo + (hi - lo) / 2;
-                    if (lower * (1 - kLineEstimateError) >
-                        c.floorAmplitude * sinAt(k + 256 * double(mid)))
-                        lo = mid + 1;
-                    else
-                        hi = mid;
-                }
-                c.count += lo;
-                k += 256 * double(lo);
-            }
-            for (; k <= last; k += 256)
-                visit(k);
-        }
+        form.collect(&c);
     }
     if (reference <= 0)
         return r; // a flat table: no line at all
-
-    r.linesAboveFloor = c.count;
-    std::uint64_t strongestHarmonic = 0;
-    double strongest = -1;
-    const auto toLine = [&](const Collector::Line& l) {
-        return SpectralLine{double(l.bin) * binHz, 20 * std::log10(l.amplitude / reference),
-                            l.harmonic, l.alias ? LineKind::Alias : LineKind::Harmonic};
-    };
-    while (!c.kept.empty()) {
-        const Collector::Line& l = c.kept.top();
-        if (l.amplitude > strongest ||
-            (l.amplitude == strongest && l.harmonic < strongestHarmonic)) {
-            strongest = l.amplitude;
-            strongestHarmonic = l.harmonic;
-        }
-        r.lines.push_back(toLine(l));
-        c.kept.pop();
-    }
-    std::sort(r.lines.begin(), r.lines.end(),
-              [](const SpectralLine& a, const SpectralLine& b) { return a.freq < b.freq; });
-    r.reference = strongestHarmonic;
-    if (c.worstSpur.amplitude > 0)
-        r.worstSpur = toLine(c.worstSpur);
+    fillLines(&c, reference, setup.rate / double(g.period), &r);
     return r;
 }
 

@@ -192,6 +192,45 @@ private slots:
         doc.undoStack()->undo();
         QVERIFY(doc.isModified());
     }
+
+    // An opened file starts the history: nothing of the drawing before it can come back, and the
+    // document is its file's, unchanged, whatever the file holds.
+    void openStartsAFreshHistory_data() {
+        QTest::addColumn<bool>("drawing");
+        QTest::newRow("a table") << false;
+        QTest::newRow("a drawing") << true;
+    }
+    void openStartsAFreshHistory() {
+        QFETCH(bool, drawing);
+        Canvas raster = blankRaster();
+        TableDocument doc(raster, clYellow, clBlack);
+        doc.setSource({.path = QStringLiteral("/tmp/before.txt")});
+        doc.applyTable(ramp(0), QStringLiteral("a"));
+        doc.applyTable(ramp(1), QStringLiteral("b"));
+        QVERIFY(doc.isModified());
+        tabulor::TableFileContent content;
+        if (drawing)
+            content.drawing = curve(5);
+        else
+            content.table = ramp(2);
+        doc.open(content, {.path = QStringLiteral("/tmp/after.txt")});
+        QCOMPARE(doc.undoStack()->count(), 0);
+        QVERIFY(!doc.isModified());
+        QCOMPARE(doc.source().path, QStringLiteral("/tmp/after.txt"));
+        const RasterBits opened = doc.drawing();
+        if (drawing)
+            QCOMPARE(opened, curve(5));
+        else
+            QCOMPARE(doc.table(), std::optional<WaveTable>(ramp(2)));
+        doc.undoStack()->undo();
+        QCOMPARE(doc.drawing(), opened);
+        // The first change after it is undone back to the file's drawing, which is unchanged.
+        doc.applyTable(ramp(3), QStringLiteral("c"));
+        QVERIFY(doc.isModified());
+        doc.undoStack()->undo();
+        QCOMPARE(doc.drawing(), opened);
+        QVERIFY(!doc.isModified());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDocument)

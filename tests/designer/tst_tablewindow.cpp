@@ -154,15 +154,23 @@ class TestTableWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    // Five steps of each kind, taken back one by one and then forward again, with the shortcuts.
-    void undoRedoAcrossStrokesPresetsClearAndOpen() {
+    // Four steps of each kind after an open, taken back one by one and then forward again, with
+    // the shortcuts. The open starts the history: nothing before it comes back.
+    void undoRedoAcrossStrokesPresetsAndClearAfterAnOpen() {
         QTemporaryDir dir;
         const QString sin = dir.filePath(QStringLiteral("sin.txt"));
         QVERIFY(tablecases::writeAll(
             sin, tablecases::joined(tabulor::tableLines(tablecases::presetValues("SIN")))));
         auto form = shownForm();
+        stroke(form->Image1, Qt::LeftButton, {{5, 5}, {250, 250}});
+        {
+            ModalAnswer answer(chooseFile(sin));
+            press(form.get(), Qt::Key_O);
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(form->Document->undoStack()->count(), 0);
         QList<RasterBits> rasters{bitsOf(*form)};
-        QStringList memos{QString()};
+        QStringList memos{form->Memo1->toPlainText()};
         const auto step = [&] {
             rasters << bitsOf(*form);
             memos << form->Memo1->toPlainText();
@@ -176,37 +184,28 @@ private slots:
         step();
         QTest::mouseClick(form->btnClear, Qt::LeftButton);
         step();
-        {
-            ModalAnswer answer(chooseFile(sin));
-            press(form.get(), Qt::Key_O);
-            QCOMPARE(answer.seen, 1);
-        }
-        step();
-        QCOMPARE(form->Document->undoStack()->index(), 5);
+        QCOMPARE(form->Document->undoStack()->index(), 4);
 
-        for (int i = 4; i >= 0; --i) {
+        for (int i = 3; i >= 0; --i) {
             press(form.get(), Qt::Key_Z);
             QVERIFY2(bitsOf(*form) == rasters[i], qPrintable(QString::number(i)));
-            // Undo runs process, so the memo follows the raster (the start had none yet).
-            if (i > 0)
-                QCOMPARE(form->Memo1->toPlainText(), memos[i]);
+            // Undo runs process, so the memo follows the raster.
+            QCOMPARE(form->Memo1->toPlainText(), memos[i]);
         }
-        QCOMPARE(form->Memo1->toPlainText(), memos[4].isEmpty() ? QString() : memos[4]);
         press(form.get(), Qt::Key_Z);
         QCOMPARE(bitsOf(*form), rasters[0]);
+        QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — sin.txt"));
 
         press(form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(bitsOf(*form), rasters[1]);
         QCOMPARE(form->Memo1->toPlainText(), memos[1]);
-        press(form.get(), Qt::Key_Y);
-        QCOMPARE(bitsOf(*form), rasters[2]);
-        for (int i = 3; i <= 5; ++i) {
+        for (int i = 2; i <= 4; ++i) {
             press(form.get(), Qt::Key_Y);
             QCOMPARE(bitsOf(*form), rasters[i]);
             QCOMPARE(form->Memo1->toPlainText(), memos[i]);
         }
         press(form.get(), Qt::Key_Y);
-        QCOMPARE(bitsOf(*form), rasters[5]);
+        QCOMPARE(bitsOf(*form), rasters[4]);
 
         // A new stroke after an undo: what was undone cannot come back.
         press(form.get(), Qt::Key_Z);
@@ -214,6 +213,81 @@ private slots:
         const RasterBits drawn = bitsOf(*form);
         press(form.get(), Qt::Key_Y);
         QCOMPARE(bitsOf(*form), drawn);
+    }
+
+    // A changed file, then Ctrl+O of another file's table: the question comes first, and whatever
+    // the answer, Ctrl+Z and Ctrl+S never put one file's drawing into the other. Twice in a row.
+    void openAsksAboutUnsavedChanges_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Save: the change goes to its own file, then the other opens")
+            << int(QMessageBox::Save);
+        QTest::newRow("Discard: the change is dropped, the other opens")
+            << int(QMessageBox::Discard);
+        QTest::newRow("Cancel: nothing opens, the change stays with its file")
+            << int(QMessageBox::Cancel);
+    }
+    void openAsksAboutUnsavedChanges() {
+        QFETCH(int, answer);
+        QTemporaryDir dir;
+        const QString user3 = dir.filePath(QStringLiteral("user3.h"));
+        tabulor::TableFileSource sin;
+        sin.table = tablecases::presetValues("SIN");
+        QCOMPARE(tabulor::writeTableFile(user3, sin), QString());
+        const QByteArray user3Before = tablecases::readAll(user3);
+        const QString waves = dir.filePath(QStringLiteral("waves.h"));
+        const QByteArray wavesBefore = tablecases::firmwareHeader("\n");
+        QVERIFY(tablecases::writeAll(waves, wavesBefore));
+        const tabulor::WaveTable saw = *tabulor::readTableFile(waves, 2).content.table;
+
+        auto form = shownForm();
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(form->Files->open(user3));
+            const RasterBits opened = bitsOf(*form);
+            stroke(form->Image1, Qt::LeftButton, {{0, 20 + 40 * round}, {255, 200}});
+            const RasterBits changed = bitsOf(*form);
+            const std::optional<tabulor::WaveTable> changedTable = form->Document->table();
+            QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — user3.h*"));
+
+            QString asked;
+            {
+                ModalAnswer answers([&](QWidget* w) {
+                    if (qobject_cast<QFileDialog*>(w))
+                        chooseFile(waves)(w);
+                    else if (qobject_cast<QMessageBox*>(w))
+                        answerBox(QMessageBox::StandardButton(answer), &asked)(w);
+                    else
+                        chooseTable(QStringLiteral("saw"))(w);
+                });
+                press(form.get(), Qt::Key_O);
+                // The question before the file dialog; Cancel ends it there.
+                QCOMPARE(answers.seen, answer == QMessageBox::Cancel ? 1 : 3);
+            }
+            QCOMPARE(asked,
+                     QStringLiteral("The drawing has changed since user3.h was saved. Save it?"));
+
+            ModalAnswer noDialog(rejectAny);
+            press(form.get(), Qt::Key_Z);
+            press(form.get(), Qt::Key_S);
+            QCOMPARE(noDialog.seen, 0);
+            if (answer == QMessageBox::Cancel) {
+                // Still user3.h: the undo took its change back, and Ctrl+S wrote it so.
+                QCOMPARE(bitsOf(*form), opened);
+                QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — user3.h"));
+                QCOMPARE(tablecases::readAll(user3), user3Before);
+            } else {
+                // waves.h's saw, which the undo cannot take back; Ctrl+S rewrote it as it was.
+                QVERIFY(bitsOf(*form) != changed);
+                QCOMPARE(form->Document->table(), std::optional<tabulor::WaveTable>(saw));
+                QCOMPARE(shownTitle(*form),
+                         kBaseTitle + QStringLiteral(" — waves.h (saw, table 3 of 5)"));
+                QCOMPARE(*tabulor::readTableFile(user3).content.table,
+                         answer == QMessageBox::Save ? *changedTable
+                                                     : tablecases::presetValues("SIN"));
+            }
+            QCOMPARE(tablecases::readAll(waves), wavesBefore);
+            // The next round starts from user3.h as it was.
+            QVERIFY(tablecases::writeAll(user3, user3Before));
+        }
     }
 
     // While the memo has the focus its own undo works and the drawing's history stays put.

@@ -60,6 +60,8 @@ private slots:
     void lineFailuresAsTheWindowShowsThem_data();
     void lineFailuresAsTheWindowShowsThem();
     void listsThePorts();
+    void listLinesHaveTheirTab_data();
+    void listLinesHaveTheirTab();
     void helpAndVersion();
     void signalClosesThePort_data();
     void signalClosesThePort();
@@ -226,7 +228,33 @@ void TestKestruneCli::listsThePorts() {
     const QList<platform::PortInfo> ports = platform::listSerialPortInfo();
     QCOMPARE(names.size(), ports.size());
     for (const platform::PortInfo& p : ports)
-        QVERIFY(lines.contains(p.description.isEmpty() ? p.name : p.name + '\t' + p.description));
+        QVERIFY(lines.contains(p.name + '\t' + p.description));
+}
+
+void TestKestruneCli::listLinesHaveTheirTab_data() {
+    QTest::addColumn<QList<platform::PortInfo>>("ports");
+    QTest::addColumn<QString>("text");
+    const auto port = [](const char* name, const char* description) {
+        platform::PortInfo p;
+        p.name = QString::fromUtf8(name);
+        p.description = QString::fromUtf8(description);
+        return p;
+    };
+    QTest::newRow("no ports: no line") << QList<platform::PortInfo>{} << "";
+    QTest::newRow("a port without a description keeps its tab")
+        << QList<platform::PortInfo>{port("ttyS0", "")} << "ttyS0\t\n";
+    QTest::newRow("with and without descriptions, in the order given")
+        << QList<platform::PortInfo>{port("ttyUSB0", "FT232R USB UART"), port("ttyS0", ""),
+                                     port("ttyACM0", "Модем")}
+        << "ttyUSB0\tFT232R USB UART\nttyS0\t\nttyACM0\tМодем\n";
+}
+
+// Each line splits at its first tab into the name and the description, so a script can cut them
+// apart whether or not the system knows a description.
+void TestKestruneCli::listLinesHaveTheirTab() {
+    QFETCH(QList<platform::PortInfo>, ports);
+    QFETCH(QString, text);
+    QCOMPARE(kestrune::portListText(ports), text);
 }
 
 void TestKestruneCli::helpAndVersion() {
