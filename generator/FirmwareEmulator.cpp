@@ -90,9 +90,9 @@ struct EmulatorHooks {
             e->m_wroteB = e->m_wroteD = false;
             ++e->m_sampleCount;
             e->m_lastSampleCycle = avr->cycle;
+            if (e->m_keepSamples)
+                e->m_samples.push_back({avr->cycle, e->m_dac});
         }
-        if (e->m_keepWrites)
-            e->m_writes.push_back({avr->cycle, b ? 'B' : 'D', v, e->m_dac});
     }
 
     // simavr keeps UBRRH and UCSRC in one byte; the chip keeps two registers behind the address.
@@ -104,19 +104,6 @@ struct EmulatorHooks {
             avr_core_watch_write(avr, addr, v & 0x0F);
     }
 };
-
-std::vector<DacSample> dacSamples(const std::vector<PortWrite>& writes) {
-    std::vector<DacSample> samples;
-    bool wroteB = false, wroteD = false;
-    for (const PortWrite& w : writes) {
-        (w.port == 'B' ? wroteB : wroteD) = true;
-        if (wroteB && wroteD) {
-            wroteB = wroteD = false;
-            samples.push_back({w.cycle, w.dac});
-        }
-    }
-    return samples;
-}
 
 FirmwareEmulator::FirmwareEmulator(const std::string& elfPath) : m_impl(std::make_unique<Impl>()) {
     // simavr's reader takes any path and crashes on some that are not files.
@@ -195,10 +182,13 @@ void FirmwareEmulator::runUntil(std::uint64_t target) {
             deliver(m_line.front().byte);
             m_line.pop_front();
         }
-        const int state = avr_run(avr);
-        if (state == cpu_Done || state == cpu_Crashed)
-            throw EmulatorError(state == cpu_Done ? "the firmware stopped the core"
-                                                  : "the firmware crashed the core");
+        const std::uint64_t stop = m_line.empty() ? target : std::min(target, m_line.front().cycle);
+        while (avr->cycle < stop) {
+            const int state = avr_run(avr);
+            if (state == cpu_Done || state == cpu_Crashed)
+                throw EmulatorError(state == cpu_Done ? "the firmware stopped the core"
+                                                      : "the firmware crashed the core");
+        }
     }
 }
 
@@ -226,9 +216,9 @@ void FirmwareEmulator::deliver(std::uint8_t byte) {
     m_delivered.push_back({m_impl->avr->cycle, byte});
 }
 
-std::vector<PortWrite> FirmwareEmulator::takeWrites() {
-    std::vector<PortWrite> out;
-    out.swap(m_writes);
+std::vector<DacSample> FirmwareEmulator::takeSamples() {
+    std::vector<DacSample> out;
+    out.swap(m_samples);
     return out;
 }
 

@@ -11,18 +11,10 @@
 
 namespace generator {
 
-// One write to a port that carries DAC bits, with the DAC's level right after it.
-struct PortWrite {
-    std::uint64_t cycle; // the cycle of the instruction that wrote it
-    char port;           // 'B' or 'D'
-    std::uint8_t value;  // what was written to the whole port
-    std::uint8_t dac;    // PORTB bits 0-5 | PORTD bits 6-7 after the write
-};
-
 // A sample the firmware put on the DAC: both ports written once more since the last sample.
 struct DacSample {
-    std::uint64_t cycle; // the write that completed it
-    std::uint8_t value;
+    std::uint64_t cycle; // of the instruction whose write completed it
+    std::uint8_t value;  // PORTB bits 0-5 | PORTD bits 6-7 then
 };
 
 // The receiver's setup as the firmware left it in the USART's registers, with UBRRH and UCSRC
@@ -84,12 +76,13 @@ public:
     // The bytes the line has delivered so far, in order.
     const std::vector<LineByte>& delivered() const { return m_delivered; }
 
-    // Every write to PORTB and PORTD so far (since the last take), in order.
-    const std::vector<PortWrite>& writes() const { return m_writes; }
-    std::vector<PortWrite> takeWrites();
-    // Whether writes are kept (on by default); with it off, only the level and the sample count
-    // are kept, so a long run takes no memory.
-    void keepWrites(bool on) { m_keepWrites = on; }
+    // Every sample so far (since the last take), in order. A sample is complete when both ports
+    // have been written since the last one.
+    const std::vector<DacSample>& samples() const { return m_samples; }
+    std::vector<DacSample> takeSamples();
+    // Whether samples are kept (on by default); with it off, only the level and the count are
+    // kept, so a long run takes no memory.
+    void keepSamples(bool on) { m_keepSamples = on; }
     std::uint64_t sampleCount() const { return m_sampleCount; }
     std::uint64_t lastSampleCycle() const { return m_lastSampleCycle; }
     // The DAC's level now.
@@ -114,8 +107,8 @@ private:
     std::deque<LineByte> m_line;
     std::vector<LineByte> m_delivered;
     std::uint64_t m_lineFree = 0;
-    std::vector<PortWrite> m_writes;
-    bool m_keepWrites = true;
+    std::vector<DacSample> m_samples;
+    bool m_keepSamples = true;
     std::uint8_t m_portB = 0, m_portD = 0, m_dac = 0;
     bool m_wroteB = false, m_wroteD = false;
     std::uint64_t m_sampleCount = 0;
@@ -124,9 +117,5 @@ private:
 
     friend struct EmulatorHooks;
 };
-
-// The samples in a stretch of writes: a sample is complete when both ports have been written
-// since the last one, at the cycle of the write that completed it.
-std::vector<DacSample> dacSamples(const std::vector<PortWrite>& writes);
 
 } // namespace generator

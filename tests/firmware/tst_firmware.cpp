@@ -84,7 +84,7 @@ class TestFirmware : public QObject {
     // Samples from `e` until `count` of them follow `from`.
     std::vector<DacSample> samplesUntil(FirmwareEmulator& e, std::uint64_t from, size_t count) {
         e.runUntil(from + ms(10) + (count + 100) * kSampleCycles);
-        return generator::dacSamples(e.writes());
+        return e.samples();
     }
 
 private slots:
@@ -99,14 +99,14 @@ private slots:
     void resetHoldsMidline() {
         auto e = boot();
         QCOMPARE(e->dac(), kMidline);
-        QVERIFY(!e->writes().empty());
+        QVERIFY(!e->samples().empty());
         QCOMPARE(e->ddrB() & 0x3F, 0x3F);
         QCOMPARE(e->ddrD() & 0xC0, 0xC0);
         // With nothing on the line nothing plays.
         e->runUntil(ms(300));
-        for (const generator::PortWrite& w : e->writes())
-            if (w.cycle >= ms(1))
-                QCOMPARE(w.dac, kMidline);
+        for (const DacSample& d : e->samples())
+            if (d.cycle >= ms(1))
+                QCOMPARE(d.value, kMidline);
         QCOMPARE(e->dac(), kMidline);
     }
 
@@ -180,13 +180,13 @@ private slots:
         const Sent stop = sendFrame(*e, at, kestrune::kStopped, wave, freq);
         e->runUntil(stop.lastByteEnd + ms(60));
         QCOMPARE(e->dac(), kMidline);
-        for (const generator::PortWrite& w : e->writes())
-            if (w.cycle >= stop.lastByteEnd + ms(10))
-                QVERIFY2(w.dac == kMidline,
+        for (const DacSample& d : e->samples())
+            if (d.cycle >= stop.lastByteEnd + ms(10))
+                QVERIFY2(d.value == kMidline,
                          qPrintable(QStringLiteral("%1 at cycle %2, %3 ms after the frame")
-                                        .arg(w.dac)
-                                        .arg(w.cycle)
-                                        .arg(double(w.cycle - stop.lastByteEnd) / ms(1))));
+                                        .arg(d.value)
+                                        .arg(d.cycle)
+                                        .arg(double(d.cycle - stop.lastByteEnd) / ms(1))));
     }
 
     // Each row plays SAW at 12345 Hz, puts its bytes on the line, then a good frame (TRI at
@@ -277,9 +277,9 @@ private slots:
             QVERIFY2(gaps.isEmpty(), qPrintable(gaps));
         } else {
             e->runUntil(firstGroupEnd + ms(60));
-            for (const generator::PortWrite& w : e->writes())
-                if (w.cycle >= firstGroupEnd + ms(10))
-                    QCOMPARE(w.dac, kMidline);
+            for (const DacSample& d : e->samples())
+                if (d.cycle >= firstGroupEnd + ms(10))
+                    QCOMPARE(d.value, kMidline);
             QCOMPARE(e->dac(), kMidline);
         }
     }
