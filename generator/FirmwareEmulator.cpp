@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "generator/FirmwareEmulator.h"
+#include "panel/Frame.h"
 
 #include <avr_ioport.h>
 #include <avr_uart.h>
@@ -243,6 +244,62 @@ UsartSetup FirmwareEmulator::usart() const {
     u.parity = (c >> 4) & 3;
     u.stopBits = (c & 0x08) ? 2 : 1;
     return u;
+}
+
+std::optional<std::uint16_t> FirmwareEmulator::flashSymbol(const std::string& name) const {
+#if ELF_SYMBOLS
+    for (std::uint32_t i = 0; i < m_impl->elf.symbolcount; ++i) {
+        const avr_symbol_t* s = m_impl->elf.symbol[i];
+        if (name == s->symbol && s->addr < 0x800000)
+            return std::uint16_t(s->addr);
+    }
+#endif
+    return std::nullopt;
+}
+
+std::uint8_t FirmwareEmulator::reg(int r) const {
+    return m_impl->avr->data[r & 31];
+}
+
+std::uint32_t FirmwareEmulator::pc() const {
+    return m_impl->avr->pc;
+}
+
+std::optional<NowPlaying> nowPlaying(const FirmwareEmulator& e) {
+    // The loop is eight instructions of one word each.
+    constexpr std::uint32_t kLoopBytes = 16;
+    const auto loop = e.flashSymbol("dds_loop");
+    const auto hold = e.flashSymbol("wave_hold");
+    const auto tables = e.variable("wave_tables");
+    if (!loop || !hold || !tables || e.pc() < *loop || e.pc() >= *loop + kLoopBytes)
+        return std::nullopt;
+    NowPlaying p;
+    const std::uint8_t page = e.reg(31);
+    p.word =
+        std::uint32_t(e.reg(20)) | std::uint32_t(e.reg(21)) << 8 | std::uint32_t(e.reg(22)) << 16;
+    if (page == *hold >> 8)
+        return p;
+    for (int w = 0; w < kestrune::kWaveCount; ++w) {
+        const std::uint16_t at = std::uint16_t(*tables + 2 * w);
+        const std::uint16_t table = std::uint16_t(e.ram(at) | e.ram(std::uint16_t(at + 1)) << 8);
+        if (table >> 8 == page) {
+            p.running = true;
+            p.wave = w;
+            p.freq = double(FirmwareEmulator::kClock) / FirmwareEmulator::kSampleCycles * p.word /
+                     double(1 << 24);
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string describe(const NowPlaying& p) {
+    if (!p.running)
+        return "stopped";
+    char line[96];
+    std::snprintf(line, sizeof line, "running, %s, %.3f Hz, M = %u", kestrune::kWaveNames[p.wave],
+                  p.freq, unsigned(p.word));
+    return line;
 }
 
 std::optional<std::uint16_t> FirmwareEmulator::variable(const std::string& name) const {

@@ -44,6 +44,8 @@ class FirmwareEmulator {
 public:
     static constexpr std::uint32_t kClock = 16'000'000;
     static constexpr unsigned kLineBaud = 14400;
+    // The firmware's sample loop: one sample every 11 cycles, Fs = 16 MHz / 11.
+    static constexpr unsigned kSampleCycles = 11;
     // A byte on the line: start bit, eight data bits, stop bit, at the sender's 14400 baud.
     static constexpr std::uint64_t kByteCycles = (10ull * kClock + kLineBaud - 1) / kLineBaud;
 
@@ -94,7 +96,12 @@ public:
 
     // The data-space address of a variable of the firmware (from the .elf's symbols), if any.
     std::optional<std::uint16_t> variable(const std::string& name) const;
+    // The flash byte address of a function, label or table of the firmware, if any.
+    std::optional<std::uint16_t> flashSymbol(const std::string& name) const;
     std::uint8_t ram(std::uint16_t address) const;
+    // The core's registers: r0-r31, and the program counter as a flash byte address.
+    std::uint8_t reg(int r) const;
+    std::uint32_t pc() const;
     // Bytes of flash the firmware occupies (its loaded image).
     std::uint32_t flashUsed() const { return m_flashUsed; }
 
@@ -117,5 +124,19 @@ private:
 
     friend struct EmulatorHooks;
 };
+
+// What the firmware plays, read off its sample loop while the core is in it: the loop keeps the
+// tuning word M in r20-r22 and the table's flash page in r31 (ZH), and the firmware's RAM table
+// `wave_tables` holds each wave's table address; a stopped generator plays `wave_hold`, its table
+// of 128s. Nothing while the core is elsewhere (taking a byte) or when the .elf lacks those names.
+struct NowPlaying {
+    bool running = false;
+    int wave = -1; // 0-9 while running
+    std::uint32_t word = 0;
+    double freq = 0; // Fs · M / 2^24 with Fs = 16 MHz / 11
+};
+std::optional<NowPlaying> nowPlaying(const FirmwareEmulator& e);
+// "running, SQR, 999.971 Hz, M = 11534", or "stopped".
+std::string describe(const NowPlaying& p);
 
 } // namespace generator

@@ -22,8 +22,8 @@ using generator::DacSample;
 using generator::FirmwareEmulator;
 using tabulor::WaveTable;
 
-inline constexpr std::uint64_t kSampleCycles = 11;
-inline constexpr double kRate = 16e6 / 11;
+inline constexpr std::uint64_t kSampleCycles = FirmwareEmulator::kSampleCycles;
+inline constexpr double kRate = double(FirmwareEmulator::kClock) / kSampleCycles;
 inline constexpr std::uint8_t kMidline = 128;
 
 inline std::uint64_t ms(double m) {
