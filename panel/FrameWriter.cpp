@@ -14,8 +14,10 @@ void FrameWriter::request() {
     // request made meanwhile is carried by it.
     if (m_pending)
         return;
+    const Clock::time_point started = Clock::now();
     writeByte(kLeadByte);
     m_leadWritten = Clock::now();
+    m_leadStarted = started;
     m_pending = true;
     m_pause(kFramePauseMs);
 }
@@ -28,6 +30,8 @@ void FrameWriter::pauseOver() {
     m_dataStarted = Clock::now();
     for (quint8 b : data)
         writeByte(b);
+    if (m_onFrame)
+        m_onFrame({m_leadStarted, lastPause(), data});
 }
 
 void FrameWriter::writeByte(quint8 b) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "panel/Frame.h"
+#include "panel/FrameLog.h"
 #include "panel/GeneratorState.h"
 #include "platform/SerialPort.h"
 
@@ -40,13 +41,21 @@ public:
     using Clock = std::chrono::steady_clock;
     Clock::duration lastPause() const { return m_dataStarted - m_leadWritten; }
 
+    // Told of each frame once its data bytes are written: the one place every frame sent (by
+    // the window, a sweep or the command line) is logged from.
+    void setOnFrame(std::function<void(const FrameRecord&)> onFrame) {
+        m_onFrame = std::move(onFrame);
+    }
+
 private:
     void writeByte(quint8 b);
 
     platform::TBComPort& m_port;
     Pause m_pause;
     State m_state;
+    std::function<void(const FrameRecord&)> m_onFrame;
     bool m_pending = false;
+    Clock::time_point m_leadStarted{};
     Clock::time_point m_leadWritten{};
     Clock::time_point m_dataStarted{};
 };

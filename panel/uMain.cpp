@@ -192,6 +192,10 @@ TForm1::TForm1(QWidget* parent, platform::PortSource ports)
     portWatch->setInterval(1000);
     connect(portWatch, &QTimer::timeout, cbPort, &PortBox::follow);
 
+    m_frames.setOnFrame([this](const FrameRecord& r) {
+        m_frameLog.append(r);
+        emit frameSent(r);
+    });
     connect(&m_state, &GeneratorState::changed, this,
             [this](const GeneratorSetting& now, const GeneratorSetting& before) {
                 platform::guarded(this, [&] { showState(now, before); });

@@ -62,6 +62,8 @@ public:
     // and START/STOP to it, and sends nothing.
     GeneratorState* state() { return &m_state; }
     const GeneratorState* state() const { return &m_state; }
+    // Every frame the program has sent on this window's port, the newest last.
+    FrameLog* frameLog() { return &m_frameLog; }
 
     // Writes the lead byte and arms the pause; the data bytes follow from Timer1Timer with the
     // state of that moment. A request during the pause joins that frame.
@@ -91,6 +93,10 @@ public:
     // The wheel has rested over the knob: the field as after a release, and one frame.
     void ZelkKnob1WheelRest();
 
+signals:
+    // A frame is out, its data bytes written (after it is in frameLog()).
+    void frameSent(const kestrune::FrameRecord& record);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
@@ -105,6 +111,7 @@ private:
     void showState(const GeneratorSetting& now, const GeneratorSetting& before);
 
     FrameWriter m_frames;
+    FrameLog m_frameLog;
     Link m_link = Link::Disconnected;
     bool m_panelChanging = false;
     // The port list, read while the window is being built.

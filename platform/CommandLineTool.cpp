@@ -1,20 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/CommandLineTool.h"
 
+#include "platform/Console.h"
+
 #include <QCoreApplication>
-#include <QTextStream>
 
 namespace platform {
-
-namespace {
-
-void write(FILE* stream, const QString& text) {
-    QTextStream s(stream);
-    s << text;
-    s.flush();
-}
-
-} // namespace
 
 QString toolsVersion() {
     return QStringLiteral(DDSGEN_VERSION);
@@ -29,25 +20,29 @@ void nameProgram(const QString& application, const QString& organization) {
 void keepLayoutPixels() {
     // Qt 6 has no attribute to turn its scaling off; these variables, read when the application
     // starts, do: no device-pixel scale factor, and a logical DPI of 96 so that the style's
-    // metrics (check boxes, scroll bars) keep their size too.
+    // metrics (check boxes, scroll bars) keep their size too. Windows users expect every program
+    // to follow the display scale they set (150 % on most laptops), so there the layout stays in
+    // logical pixels and Qt scales it by the system's factor, as QT_SCALE_FACTOR does elsewhere.
+#ifndef Q_OS_WIN
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+#endif
     qputenv("QT_FONT_DPI", "96");
 }
 
 void printError(const QString& what) {
-    write(stderr,
-          QCoreApplication::applicationName().toLower() + QStringLiteral(": ") + what + u'\n');
+    writeText(stderr,
+              QCoreApplication::applicationName().toLower() + QStringLiteral(": ") + what + u'\n');
 }
 
 int usageError(const QString& what, const QString& more) {
     printError(what);
     if (!more.isEmpty())
-        write(stderr, more);
+        writeText(stderr, more);
     return kExitUsage;
 }
 
 void printOut(const QString& text) {
-    write(stdout, text);
+    writeText(stdout, text);
 }
 
 } // namespace platform

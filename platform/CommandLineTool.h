@@ -21,7 +21,8 @@ QString toolsVersion();
 // made; an empty organisation keeps no settings.
 void nameProgram(const QString& application, const QString& organization = {});
 
-// The windows are laid out in device pixels and must look the same on any screen. Called before
+// The windows are laid out in pixels of 96 DPI and must look the same on any screen: unscaled
+// (QT_SCALE_FACTOR scales them), on Windows scaled by the system's display scale. Called before
 // the QApplication is made.
 void keepLayoutPixels();
 

@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <cstdio>
+
 namespace platform {
 
 // The program's arguments before any application object exists, file names intact: on Windows
@@ -15,5 +17,10 @@ QStringList commandLineArguments(int argc, char* argv[]);
 // Streams that already lead somewhere (redirected to a file or a pipe) are kept. Elsewhere it does
 // nothing.
 void attachParentConsole();
+
+// Writes text on a standard stream. A Windows console is written with its wide-character call, so
+// the text is right whatever the console's code page; anything else (a file, a pipe, a terminal
+// elsewhere) gets UTF-8.
+void writeText(std::FILE* stream, const QString& text);
 
 } // namespace platform

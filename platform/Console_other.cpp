@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Console.h"
 
+#include <QByteArray>
+
 namespace platform {
 
 QStringList commandLineArguments(int argc, char* argv[]) {
@@ -12,5 +14,11 @@ QStringList commandLineArguments(int argc, char* argv[]) {
 
 // A program started from a terminal has its streams already.
 void attachParentConsole() {}
+
+void writeText(std::FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
 
 } // namespace platform

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Console.h"
 
+#include <QByteArray>
+#include <QChar>
+#include <QString>
 #include <cstdio>
 #include <io.h>
 #include <qt_windows.h>
@@ -41,6 +44,33 @@ void attachParentConsole() {
         SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
     if (!err && std::freopen("CONOUT$", "w", stderr))
         SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
+}
+
+void writeText(std::FILE* stream, const QString& text) {
+    std::fflush(stream);
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        // A console takes UTF-16 whatever its code page; the bytes of the stream would be read in
+        // that code page (chcp 65001 still mangles what the C runtime writes in pieces).
+        const auto* data = reinterpret_cast<const wchar_t*>(text.utf16());
+        qsizetype left = text.size();
+        while (left > 0) {
+            DWORD written = 0;
+            qsizetype take = qMin<qsizetype>(left, 8192);
+            if (take < left && QChar::isHighSurrogate(data[take - 1]))
+                --take; // a pair stays together
+            const DWORD chunk = DWORD(take);
+            if (!WriteConsoleW(handle, data, chunk, &written, nullptr) || written == 0)
+                return;
+            data += written;
+            left -= written;
+        }
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
 }
 
 } // namespace platform

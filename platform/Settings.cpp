@@ -11,6 +11,12 @@ std::unique_ptr<QSettings> openSettings() {
     const QString organization = QCoreApplication::organizationName();
     if (organization.isEmpty())
         return nullptr;
+#ifdef Q_OS_WIN
+    // Windows keeps a user's program settings in the registry, under
+    // HKEY_CURRENT_USER\Software\ORGANIZATION\APPLICATION.
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organization,
+                                       QCoreApplication::applicationName());
+#else
     const QString path =
         QStringLiteral("%1/%2/%3.conf")
             .arg(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
@@ -19,6 +25,7 @@ std::unique_ptr<QSettings> openSettings() {
     if (file.exists() && !file.isFile())
         return nullptr;
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
+#endif
 }
 
 } // namespace platform

@@ -6,6 +6,7 @@
 # A 64-bit installer: it sees the 64-bit registry and Program Files as the programs do.
 Target amd64-unicode
 !include "LogicLib.nsh"
+!include "MUI2.nsh"
 
 !define PRODUCT "DDS generator tools"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\DDSGeneratorTools"
@@ -14,8 +15,6 @@ Target amd64-unicode
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
-Icon "${ICON}"
-UninstallIcon "${ICON}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
@@ -30,12 +29,32 @@ VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "GPL-3.0-or-later"
 
-Page license
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
-LicenseData "${__FILEDIR__}\..\..\LICENSE"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+# The GPL is shown for the user to read, not to accept: it grants rights and asks nothing of
+# whoever only runs the programs, so the page goes on with Next, not "I Agree".
+!define MUI_LICENSEPAGE_TEXT_TOP "Tabulor and Kestrune are free software:"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "You may run them for any purpose. The licence sets the terms for passing them on or changing them; nothing here needs to be accepted."
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!insertmacro MUI_PAGE_LICENSE "${__FILEDIR__}\..\..\LICENSE"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Start Tabulor"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartTabulor
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README.txt"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Show README.txt"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+# The installer runs elevated; Tabulor is started through the shell so that it runs as the user
+# who logged in, not as the administrator (its settings and files belong to that user).
+Function StartTabulor
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\tabulor.exe"'
+FunctionEnd
 
 # The formats Tabulor opens (designer/TableFiles.cpp). Tabulor is offered for them, never made
 # their default program: .h, .txt, .png and .wav belong to other programs first.

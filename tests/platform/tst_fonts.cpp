@@ -50,6 +50,18 @@ private slots:
         if (serving != QGuiApplication::font().family())
             QCOMPARE(QFontInfo(f).family(), serving);
     }
+
+    // Where a system is known to have the layout's own fonts (the Wine suite installs them into
+    // its prefix), they and nothing else serve: a silent fallback would pass every check above.
+    void expectedFamilies() {
+        const QString expected = qEnvironmentVariable("DDSGEN_EXPECT_LAYOUT_FAMILIES");
+        if (expected.isEmpty())
+            QSKIP("DDSGEN_EXPECT_LAYOUT_FAMILIES names no family this system must have");
+        for (const QString& family : expected.split(u',', Qt::SkipEmptyParts)) {
+            QCOMPARE(platform::layoutFamily(family), family);
+            QCOMPARE(QFontInfo(platform::layoutFont(family, 13)).family(), family);
+        }
+    }
 };
 
 QTEST_MAIN(TestFonts)

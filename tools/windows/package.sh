@@ -69,8 +69,10 @@ mingw_version=$(dpkg-query -W -f='${Version}' mingw-w64-x86-64-dev)
 sed -e "s/@VERSION@/$version/g" -e "s/@RUNTIME_VERSION@/$runtime_version/g" \
     -e "s/@MINGW_VERSION@/$mingw_version/g" "$tree/packaging/windows/LICENSES.txt.in" >"$dist/LICENSES.txt"
 sed -n '1,200p' "$qt/licenses/SOURCES.txt" >>"$dist/LICENSES.txt"
+# What each program is, COM ports, where settings live.
+cp "$tree/packaging/windows/README.txt" "$dist/README.txt"
 # Text for Windows' own editors.
-sed -i 's/$/\r/' "$dist/LICENSES.txt"
+sed -i 's/$/\r/' "$dist/LICENSES.txt" "$dist/README.txt"
 
 (cd "$build" && zip -qr -X "$name.zip" "$name")
 

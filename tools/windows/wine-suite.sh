@@ -30,8 +30,9 @@ rm -rf "$out"
 mkdir -p "$out/tests"
 
 export WINEPREFIX=$win/wineprefix WINEARCH=win64 WINEDEBUG=-all
-# No Mono or Gecko: nothing here needs them, and Wine would offer to download them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko: nothing here needs them, and Wine would offer to download them. No menu
+# builder: the installer's Start-menu entries would become icons and menu files in the real home.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset QT_QPA_PLATFORM
 winpath() { echo "Z:${1//\//\\}"; }
 
@@ -67,6 +68,20 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
     wineboot -i >/dev/null 2>&1
 fi
 wineserver -w
+# The fonts Windows has, as the programs expect them: Tahoma from Debian's fonts-wine (Wine does
+# not always load its own fonts into a new prefix), and Carlito under the name Segoe UI (a
+# stand-in with Segoe UI's widths). Checked below by tst_fonts with DDSGEN_EXPECT_LAYOUT_FAMILIES.
+fonts=$WINEPREFIX/drive_c/windows/Fonts
+mkdir -p "$fonts"
+for f in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+         /usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf \
+         /usr/share/fonts/truetype/crosextra/Carlito-Bold.ttf; do
+    [[ -f $f ]] || { echo "wine-suite.sh: $f is missing (packages fonts-wine, fonts-crosextra-carlito)" >&2; exit 1; }
+    cp -u "$f" "$fonts/"
+done
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Segoe UI" /d Carlito /f >/dev/null 2>&1
+wineserver -w
+export DDSGEN_EXPECT_LAYOUT_FAMILIES="Tahoma,Segoe UI"
 
 echo "== Qt Test programs (no pseudo-terminal)"
 # Qt's DLLs and the mingw runtime from where they were built; the programs' own folder first.
@@ -96,6 +111,16 @@ for t in "${tests[@]}"; do
         fail "$t" "exit $status, $totals (see $out/tests/$t.txt)"
     fi
 done
+# The families the windows draw with, on Windows' own platform plugin (offscreen has a font
+# database of its own).
+status=0
+(cd "$win/tests" && QT_QPA_PLATFORM=windows timeout 300 wine "$win/tests/tst_fonts.exe" expectedFamilies \
+    -o "$(winpath "$out/tests/tst_fonts-windows.txt"),txt" >"$out/tests/tst_fonts-windows.stdout" 2>&1) || status=$?
+if ((status == 0)) && grep -q '^PASS.*expectedFamilies' "$out/tests/tst_fonts-windows.txt"; then
+    pass "the windows' fonts: $DDSGEN_EXPECT_LAYOUT_FAMILIES"
+else
+    fail "the windows' fonts" "exit $status (see $out/tests/tst_fonts-windows.txt)"
+fi
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
 
 # From here on the programs run from the folder the packages ship, as a user starts them.
@@ -325,6 +350,12 @@ else
     for _ in $(seq 50); do kill -0 "$kestrune_pid" 2>/dev/null || break; sleep 0.2; done
     kill "$kestrune_pid" 2>/dev/null || true
     wait "$kestrune_pid" 2>/dev/null || true
+    # The port of that Connect is kept where Windows programs keep settings, the user's registry.
+    if regq 'HKCU\Software\Orvane Electronics\Kestrune' /s | grep -q 'COM5'; then
+        pass "Kestrune keeps its port under HKEY_CURRENT_USER\\Software\\Orvane Electronics\\Kestrune"
+    else
+        fail "Kestrune's settings" "no COM5 under HKCU\\Software\\Orvane Electronics\\Kestrune"
+    fi
 fi
 
 echo "== Tabulor's window"
@@ -348,7 +379,28 @@ else
     xdotool mousemove --window "$wid" 140 120
     sleep 0.5
     import -window "$wid" "$out/tabulor.png" || true
+    xdotool windowclose "$wid" 2>/dev/null || true
 fi
+wineserver -w
+
+echo "== At 150 % display scale (LogPixels 144)"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
+wineserver -w
+wine "$kestrune_exe" >"$out/kestrune-144.log" 2>&1 &
+pids+=($!)
+wid=$(find_window "DDS AVR GEN")
+if [[ -z $wid ]]; then
+    fail "Kestrune's window at 144 DPI" "did not map"
+else
+    # 357 x 342 at 96 DPI, times 1.5.
+    client_size "Kestrune at 150 %" 536 513 "$wid"
+    sleep 1
+    import -window "$wid" "$out/kestrune-144.png" || true
+    xdotool windowclose "$wid" 2>/dev/null || true
+fi
+wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1
+wineserver -k 2>/dev/null || true
 
 echo "== Wine suite: $passed passed, $failed failed (details in $out)"
 ((failed == 0))

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Editing a source file in place: only the numbers of one table change, every other byte stays.
+#include "designer/files/FormatParts.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+
+namespace tabulor {
+
+using namespace formats;
+
+namespace {
+
+// Whether hex digits are upper case: 1, lower case: 0, or no letters to tell: -1.
+int hexCase(QByteArrayView digits) {
+    for (char c : digits) {
+        if (c >= 'A' && c <= 'F')
+            return 1;
+        if (c >= 'a' && c <= 'f')
+            return 0;
+    }
+    return -1;
+}
+
+// `value` spelled the way `token` was: the same sign and prefix, the hex digits' letter case (the
+// table's `tableCase` when the token's digits have no letters), and as many digits at least where
+// the old one had leading zeros. A sign stays a sign: an assembler reads ".db+37" as a directive
+// and a number, ".db218" as neither; a minus (only ever on a zero) becomes a plus on any other
+// value.
+QByteArray respelled(QByteArrayView token, int value, NumberSpelling spelling, int tableCase) {
+    const Spelled s = split(token, spelling);
+    QByteArray digits = QByteArray::number(value, s.base);
+    if (s.base == 16) {
+        bool upper = tableCase >= 0 ? tableCase == 1 : s.prefix == "0X";
+        for (char c : s.digits) {
+            if (c >= 'A' && c <= 'F')
+                upper = true;
+            if (c >= 'a' && c <= 'f')
+                upper = false;
+        }
+        if (upper)
+            digits = digits.toUpper();
+    }
+    const bool padded = s.base == 16 || (s.digits.size() > 1 && s.digits.front() == '0');
+    if (padded && digits.size() < s.digits.size())
+        digits.prepend(QByteArray(s.digits.size() - digits.size(), '0'));
+    const QByteArray sign = s.sign == "-" && value != 0 ? QByteArray("+") : s.sign.toByteArray();
+    return sign + s.prefix.toByteArray() + digits;
+}
+
+} // namespace
+
+QByteArray rewriteTable(const TableFormat& format, const QByteArray& bytes, int tableIndex,
+                        const WaveTable& table) {
+    if (!format.list)
+        fail(QStringLiteral("a %1 file is not edited in place").arg(format.name.toLower()));
+    const std::vector<TableInFile> tables = format.list(bytes);
+    if (tableIndex < 0 || tableIndex >= static_cast<int>(tables.size()))
+        fail(QStringLiteral("no table %1; the file holds %2")
+                 .arg(tableIndex + 1)
+                 .arg(tables.size()));
+    const TableInFile& where = tables[size_t(tableIndex)];
+    // Checks the table as it stands: 256 numbers, each one a value.
+    const WaveTable old = valuesOf(bytes, where, format.spelling);
+    const std::vector<Token> tokens = tokensOf(bytes, where);
+    // The letter case of the table's first hex number that has letters.
+    int tableCase = -1;
+    for (size_t i = 0; i < tokens.size() && tableCase < 0; ++i) {
+        const QByteArrayView token =
+            QByteArrayView(bytes).sliced(tokens[i].begin, tokens[i].end - tokens[i].begin);
+        if (split(token, format.spelling).base == 16)
+            tableCase = hexCase(split(token, format.spelling).digits);
+    }
+    QByteArray out;
+    out.reserve(bytes.size() + 3 * kValues);
+    qsizetype copied = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (old[i] == table[i])
+            continue;
+        const Token& tok = tokens[i];
+        out.append(QByteArrayView(bytes).sliced(copied, tok.begin - copied));
+        out.append(respelled(QByteArrayView(bytes).sliced(tok.begin, tok.end - tok.begin), table[i],
+                             format.spelling, tableCase));
+        copied = tok.end;
+    }
+    out.append(QByteArrayView(bytes).sliced(copied));
+    return out;
+}
+
+QString writeTableInPlace(const QString& path, const TableFileContent& opened,
+                          const WaveTable& table) {
+    const TableFormat* format = formatForFile(path);
+    if (!format)
+        return unknownType(path);
+    if (!format->list || opened.tableIndex < 0 ||
+        opened.tableIndex >= static_cast<int>(opened.tables.size()))
+        return fileMessage(path, QStringLiteral("not a table that can be edited in place"));
+    // Read again: whatever changed in the file since it was opened is kept too.
+    QByteArray bytes;
+    if (QString error = readBounded(path, *format, bytes); !error.isEmpty())
+        return error;
+    const QString name = opened.tables[size_t(opened.tableIndex)].name;
+    try {
+        const std::vector<TableInFile> tables = format->list(bytes);
+        int index = opened.tableIndex;
+        if (index >= static_cast<int>(tables.size()) || tables[size_t(index)].name != name) {
+            const auto it = std::find_if(tables.begin(), tables.end(),
+                                         [&](const TableInFile& t) { return t.name == name; });
+            if (it == tables.end())
+                return fileMessage(path, QStringLiteral("the table \"%1\" is no longer in the file")
+                                             .arg(platform::escaped(name)));
+            index = static_cast<int>(it - tables.begin());
+        }
+        const QByteArray edited = rewriteTable(*format, bytes, index, table);
+        if (edited == bytes)
+            return {};
+        return writeBytes(path, edited);
+    } catch (const FormatError& e) {
+        return fileMessage(path, e.what);
+    }
+}
+
+TableFileContent readTableAt(const TableFormat& format, const QByteArray& bytes, int tableIndex) {
+    if (!format.list)
+        fail(QStringLiteral("a %1 file holds one table").arg(format.name.toLower()));
+    return readSource(format, bytes, std::max(tableIndex, 0), QStringLiteral("no table"));
+}
+
+} // namespace tabulor
