@@ -7,8 +7,7 @@ namespace generator {
 
 namespace {
 
-// Each turn emulates at most this much before it looks at the line again, so that a byte's
-// time stamp is never much later than its arrival.
+// Each turn emulates at most this much before it takes the bytes read meanwhile.
 constexpr std::uint64_t kTurnCycles = FirmwareEmulator::kClock / 1000;
 
 } // namespace
@@ -16,12 +15,33 @@ constexpr std::uint64_t kTurnCycles = FirmwareEmulator::kClock / 1000;
 EmulatedLine::EmulatedLine(const std::string& elfPath) : m_emulator(elfPath) {
     m_start = Clock::now();
     m_startCycle = m_emulator.cycle();
+    m_reader = std::thread([this] { read(); });
     m_worker = std::thread([this] { run(); });
 }
 
 EmulatedLine::~EmulatedLine() {
     m_stop = true;
     m_worker.join();
+    m_reader.join();
+}
+
+// The reader sleeps in the line's poll, so that a byte is stamped as soon as it arrives: when the
+// line was found empty first, at the moment the poll woke; when bytes were already waiting, at the
+// moment of the look, which is no earlier than they came. Bytes written in one go are then read
+// with one stamp and go in back to back, as the line would carry them.
+void EmulatedLine::read() {
+    std::uint8_t buffer[64];
+    while (!m_stop) {
+        const Clock::time_point looked = Clock::now();
+        const std::size_t n = m_pty.read(buffer, sizeof buffer, std::chrono::milliseconds(20));
+        if (n == 0)
+            continue;
+        const Clock::time_point woke = Clock::now();
+        const Clock::time_point at = woke - looked > std::chrono::microseconds(200) ? woke : looked;
+        const std::lock_guard lock(m_readMutex);
+        for (std::size_t i = 0; i < n; ++i)
+            m_read.push_back({buffer[i], at});
+    }
 }
 
 std::uint64_t EmulatedLine::cycleAt(Clock::time_point t) const {
@@ -37,19 +57,22 @@ std::string EmulatedLine::failure() const {
 }
 
 void EmulatedLine::run() {
-    std::uint8_t buffer[64];
+    std::vector<Stamped> bytes;
     while (!m_stop) {
-        const std::size_t n = m_pty.read(buffer, sizeof buffer, std::chrono::milliseconds(0));
+        {
+            const std::lock_guard lock(m_readMutex);
+            bytes.swap(m_read);
+        }
         const Clock::time_point now = Clock::now();
         bool idle = false;
         {
             const std::lock_guard lock(m_mutex);
             if (!m_failure.empty())
                 return;
-            // A byte goes in at the moment it was read, or at once if the emulation is past it.
-            const std::uint64_t at = cycleAt(now);
-            for (std::size_t i = 0; i < n; ++i)
-                m_emulator.send(buffer[i], std::max(at, m_emulator.cycle()));
+            // At the cycle of its stamp, or at once if the emulation is already past it.
+            for (const Stamped& b : bytes)
+                m_emulator.send(b.byte, std::max(cycleAt(b.at), m_emulator.cycle()));
+            bytes.clear();
             const std::uint64_t target =
                 std::min(cycleAt(now - kMargin), m_emulator.cycle() + kTurnCycles);
             idle = m_emulator.cycle() >= target;
@@ -60,9 +83,13 @@ void EmulatedLine::run() {
                     m_failure = e.what();
                 }
             }
+            m_cycle = m_emulator.cycle();
+            m_delivered = m_emulator.delivered().size();
         }
         if (idle)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (m_waiting > 0)
+            std::this_thread::yield();
     }
 }
 

@@ -33,11 +33,17 @@ public:
 
     const std::string& path() const { return m_pty.path(); }
 
-    // Calls f(emulator) while the emulation waits, on the caller's thread.
+    // Calls f(emulator) while the emulation waits, on the caller's thread. The emulation gives
+    // way to a caller waiting here after each of its turns.
     template <typename F> auto inspect(F f) {
+        ++m_waiting;
         const std::lock_guard lock(m_mutex);
+        --m_waiting;
         return f(m_emulator);
     }
+    // The emulated cycle and the bytes delivered so far, as of the last turn, without waiting.
+    std::uint64_t cycle() const { return m_cycle; }
+    std::size_t deliveredCount() const { return m_delivered; }
     // The emulated cycle that a wall-clock moment maps to.
     std::uint64_t cycleAt(Clock::time_point t) const;
     // Empty while the emulation runs; the firmware's failure once it has stopped on one.
@@ -45,6 +51,7 @@ public:
 
 private:
     void run();
+    void read();
 
     PseudoTerminal m_pty;
     FirmwareEmulator m_emulator;
@@ -53,6 +60,17 @@ private:
     std::uint64_t m_startCycle = 0;
     std::string m_failure;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_waiting{0};
+    std::atomic<std::uint64_t> m_cycle{0};
+    std::atomic<std::size_t> m_delivered{0};
+    // Bytes the reader has taken off the line, with their time stamps, for the emulation.
+    struct Stamped {
+        std::uint8_t byte;
+        Clock::time_point at;
+    };
+    std::mutex m_readMutex;
+    std::vector<Stamped> m_read;
+    std::thread m_reader;
     std::thread m_worker;
 };
 

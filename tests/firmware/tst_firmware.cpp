@@ -231,11 +231,14 @@ private slots:
                s[beforeGood + 1].cycle < good.lastByteEnd - FirmwareEmulator::kByteCycles)
             ++beforeGood;
         const qsizetype bad = firstMismatch(s, start.index, beforeGood + 1, saw, m);
-        QVERIFY2(bad < 0, qPrintable(QStringLiteral("sample %1 at cycle %2 is %3, expected %4")
-                                         .arg(bad - qsizetype(start.index))
-                                         .arg(s[size_t(bad)].cycle)
-                                         .arg(s[size_t(bad)].value)
-                                         .arg(expectedSample(saw, m, size_t(bad) - start.index))));
+        if (bad >= 0) {
+            const DacSample& x = s[size_t(bad)];
+            QFAIL(qPrintable(QStringLiteral("sample %1 at cycle %2 is %3, expected %4")
+                                 .arg(size_t(bad) - start.index)
+                                 .arg(x.cycle)
+                                 .arg(x.value)
+                                 .arg(expectedSample(saw, m, size_t(bad) - start.index))));
+        }
         const QString gaps = checkIntervals(s, start.index, beforeGood, e->delivered());
         QVERIFY2(gaps.isEmpty(), qPrintable(gaps));
 
