@@ -4,6 +4,7 @@
 
 #include "config.h"
 #include "frame.h"
+#include "tuning.h"
 #include "waves.h"
 
 #include <avr/io.h>
@@ -22,13 +23,6 @@ uint8_t line_quiet(void);
 
 static struct frame_reader reader;
 static struct frame_setting taken;
-
-// M = round(f * 2^24 * C / F_CPU), exact in 32 bits (see config.h): f = q * DEN + r.
-static uint32_t tuning_word(uint32_t freq) {
-    const uint32_t q = freq / DDS_DEN;
-    const uint32_t r = freq % DDS_DEN;
-    return q * DDS_NUM + (r * DDS_NUM + DDS_DEN / 2) / DDS_DEN;
-}
 
 // A new setting starts at phase 0: its first sample is entry 0 of the table. Stopped plays the
 // table of 128s with M = 0, so the DAC holds 128 and the loop keeps its rhythm.

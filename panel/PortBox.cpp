@@ -7,6 +7,7 @@
 
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -102,6 +103,8 @@ void PortBox::follow() {
 }
 
 void PortBox::followed() {
+    // Whoever waits for the watch hears of each reading, whatever came of it.
+    const auto told = qScopeGuard([this] { emit listRead(); });
     QList<platform::PortInfo> now;
     try {
         now = m_listing.future().result();

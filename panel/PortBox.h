@@ -36,6 +36,8 @@ public:
     // alone while its drop-down is open, and when the list cannot be read (that is reported on
     // drop-down).
     void follow();
+    // Shows these ports (names and tooltips), keeping the text; for a first list read elsewhere.
+    void setPorts(const QList<platform::PortInfo>& ports);
     // The ports of the list, in its order.
     const QList<platform::PortInfo>& ports() const { return m_ports; }
     // True when the text is a listed port (by name or stable name) or a device that exists.
@@ -44,8 +46,11 @@ public:
 
     void showPopup() override;
 
+signals:
+    // A reading started by follow() has been looked at (and the list updated when it changed).
+    void listRead();
+
 private:
-    void setPorts(const QList<platform::PortInfo>& ports);
     void followed();
 
     platform::PortSource m_source;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "panel/Bench.h"
 #include "panel/CommandLine.h"
 #include "panel/uMain.h"
 #include "platform/CommandLineTool.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[]) {
     // Ties the window to its menu entry and icon where the window system asks (Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.ddsgen.Kestrune"));
     kestrune::TForm1 form;
+    // The Bench window and the bookmark keys; owned by the panel, made and read only when used.
+    new kestrune::Bench(form);
     // Ctrl+C or a kill while connected: the port is closed (its lock file removed) first.
     platform::onTermination([&form] { form.BComPort1.Close(); });
     form.show();

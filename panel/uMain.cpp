@@ -85,7 +85,9 @@ TForm1::TForm1(QWidget* parent, platform::PortSource ports)
       Freq(m_state.value().Freq), FStart(m_state.value().FStart),
       m_frames(
           BComPort1, [this](int ms) { delay_ms(ms); }, m_state),
-      m_startPorts(readPortsLater(ports)) {
+      // The system's list takes a scan of every terminal: the first paint shows the names alone
+      // and the rest follows (FormCreate). A list given by a test is read as it is.
+      m_startPorts(ports ? readPortsLater(ports) : QFuture<QList<platform::PortInfo>>()) {
     setWindowTitle(QStringLiteral("DDS AVR GEN by Orvane Electronics"));
     setWindowIcon(platform::windowIcon(QStringLiteral("org.ddsgen.Kestrune")));
     setFont(platform::layoutFont(QStringLiteral("Tahoma"), 13));
@@ -216,11 +218,17 @@ void TForm1::FormCreate() {
     platform::guarded(this, [this] {
         if (m_startPorts.isValid())
             cbPort->refresh(std::exchange(m_startPorts, {}));
-        else
+        else if (cbPort->source())
             cbPort->refresh();
+        else
+            cbPort->setPorts(
+                platform::listSerialPortInfo([] { return platform::systemPortNames(); }));
     });
     chooseLastPort();
     portWatch->start();
+    // The descriptions and tooltips of the system's ports, from the worker thread.
+    if (!cbPort->source())
+        cbPort->follow();
     setState([this] { m_state.set(GeneratorSetting{kStopped, 0, 1000, kStartRange}); });
     seFreq->SetValue(1000);
     Scale = kRanges[kStartRange].scale;

@@ -134,6 +134,13 @@ using PortSource = std::function<QList<PortInfo>()>;
 // The system's list: tens of milliseconds to read (a scan of every terminal device).
 QList<PortInfo> systemSerialPorts();
 
+// The names of the system's serial ports alone, quickly, for a window's first paint: on Linux the
+// terminals of /sys/class/tty that have a device (an 8250 port only with a UART behind it, looked
+// up in `devDir`), with none of the descriptions that take a scan through udev; elsewhere the
+// system's list. Empty when nothing can be read; never throws.
+QList<PortInfo> systemPortNames(const QString& sysClassTty = QStringLiteral("/sys/class/tty"),
+                                const QString& devDir = QStringLiteral("/dev"));
+
 // The source's ports sorted by name in case-insensitive text order (COM10 before COM2). An empty
 // source stands for the system's.
 QList<PortInfo> listSerialPortInfo(const PortSource& source = {});

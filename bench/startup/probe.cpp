@@ -6,6 +6,7 @@
 #if defined(PROBE_TABULOR)
 #include "designer/window/uMain.h"
 #elif defined(PROBE_KESTRUNE)
+#include "panel/Bench.h"
 #include "panel/uMain.h"
 #endif
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     auto w = std::make_unique<tabulor::TForm1>();
 #elif defined(PROBE_KESTRUNE)
     auto w = std::make_unique<kestrune::TForm1>();
+    new kestrune::Bench(*w); // as the program's main does
 #elif defined(PROBE_LABEL)
     // A bare window that shows one line of text, so it pays for loading the fonts as well.
     auto w = std::make_unique<QLabel>(QStringLiteral("DDS"));

@@ -30,14 +30,14 @@ QAction* command(QObject* parent, QWidget* window, const QString& text,
 
 // Asks which of a source file's tables to edit; its index, or -1 when the user cancelled.
 int chooseTable(QWidget* window, const QString& path, const TableFileContent& content) {
-    const QStringList items = tableChoices(content.tables);
+    const QStringList items = tableChoices(content.source.tables);
     bool ok = false;
     const QString item =
         QInputDialog::getItem(window, QStringLiteral("Open table"),
                               QStringLiteral("%1 holds %2 tables. Which one to edit?")
                                   .arg(platform::escaped(QFileInfo(path).fileName()))
                                   .arg(items.size()),
-                              items, std::max(content.tableIndex, 0), false, &ok);
+                              items, std::max(content.source.tableIndex, 0), false, &ok);
     return ok ? static_cast<int>(items.indexOf(item)) : -1;
 }
 
@@ -101,11 +101,11 @@ bool TableCommands::openAnswered(const QString& path) {
         platform::showError(m_window, read.error);
         return false;
     }
-    if (read.content.tables.size() > 1) {
+    if (read.content.source.tables.size() > 1) {
         const int chosen = chooseTable(m_window, path, read.content);
         if (chosen < 0)
             return false;
-        if (chosen != read.content.tableIndex) {
+        if (chosen != read.content.source.tableIndex) {
             read = readTableFile(path, chosen);
             if (!read.error.isEmpty()) {
                 platform::showError(m_window, read.error);
@@ -114,12 +114,7 @@ bool TableCommands::openAnswered(const QString& path) {
         }
     }
     TableFileContent& content = read.content;
-    TableSource source{.path = QFileInfo(path).absoluteFilePath(),
-                       .format = formatForFile(path),
-                       .note = content.note,
-                       .save = content.save,
-                       .tables = std::move(content.tables),
-                       .tableIndex = content.tableIndex};
+    TableSource source = content.source;
     // The caption says which table is edited, and why Ctrl+S will ask for a name.
     if (source.tables.size() > 1)
         source.note = QStringLiteral("%1, table %2 of %3")
@@ -161,18 +156,11 @@ bool TableCommands::saveAs() {
     return saveTo(path);
 }
 
-void TableCommands::processIfBehind() {
-    if (!m_document->autoProcess()) {
-        m_document->process();
-        m_document->keepAsLastStep();
-    }
-}
-
 bool TableCommands::saveTo(const QString& path) {
     // Saving as the source file it is: everything else that file holds stays.
     if (m_document->source().save == SaveMode::InPlace && sameFile(path, m_document->source().path))
         return saveInPlace();
-    processIfBehind();
+    m_document->catchUp();
     TableFileSource source;
     source.table = m_document->table().value_or(WaveTable{});
     source.drawing = m_document->drawing();
@@ -188,24 +176,16 @@ bool TableCommands::saveTo(const QString& path) {
     // Read back for what later saves may do with it: a source file written here is edited in
     // place from now on, so that what the user adds to it around the table stays.
     const TableReadResult back = readTableFile(path);
-    if (back.error.isEmpty()) {
-        saved.save = back.content.save;
-        saved.tables = back.content.tables;
-        saved.tableIndex = back.content.tableIndex;
-    }
+    if (back.error.isEmpty())
+        saved = back.content.source;
     m_document->setSource(saved);
     return true;
 }
 
 bool TableCommands::saveInPlace() {
-    processIfBehind();
+    m_document->catchUp();
     const TableSource source = m_document->source();
-    TableFileContent opened;
-    opened.save = SaveMode::InPlace;
-    opened.tables = source.tables;
-    opened.tableIndex = source.tableIndex;
-    const QString error =
-        writeTableInPlace(source.path, opened, m_document->table().value_or(WaveTable{}));
+    const QString error = writeTableInPlace(source, m_document->table().value_or(WaveTable{}));
     if (!error.isEmpty()) {
         platform::showError(m_window, error);
         return false;

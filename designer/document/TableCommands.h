@@ -59,8 +59,6 @@ private:
     // Save, Discard or Cancel for unsaved changes of the document's file; true when the drawing
     // may go (saved, discarded, or nothing to lose).
     bool mayReplaceDrawing();
-    // With Auto Process off the table may lag behind the drawing; a file must show the drawing.
-    void processIfBehind();
 
     TableDocument* m_document;
     QWidget* m_window;

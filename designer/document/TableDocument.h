@@ -1,46 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "designer/files/TableFiles.h"
 #include "designer/raster/Extraction.h"
 #include "designer/raster/RasterBits.h"
-#include "designer/files/TableFiles.h"
 #include "designer/raster/WaveTable.h"
 #include "platform/Canvas.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QUndoCommand>
+#include <QUndoGroup>
 #include <QUndoStack>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tabulor {
 
-// Where the table came from. What a save must know about its file lives here: the file, the
-// format that reads and writes it, how it was read, and so what Ctrl+S may do with it.
-struct TableSource {
-    QString path{};                      // absolute; empty until a file is opened or saved
-    const TableFormat* format = nullptr; // chosen by the file's extension
-    QString note{};                      // how the file was read when not as it stands
-    SaveMode save = SaveMode::Rewrite;
-    // A source file's tables as they were read, and the one edited here (-1: none).
-    std::vector<TableInFile> tables{};
-    int tableIndex = -1;
-
-    // The edited table's name, empty when it has none or there is no such table.
-    QString tableName() const {
-        return tableIndex >= 0 && tableIndex < static_cast<int>(tables.size())
-                   ? tables[size_t(tableIndex)].name
-                   : QString();
-    }
-};
-
 // Tabulor's document: the raster the user draws on, the table as `process` last made it from
 // that raster, the file it came from, and the undo history of the drawing with its clean state.
+// A file of several tables (a bank) holds them all: one is on the raster, each keeps its own
+// drawing, table and history, and the history of the one on the raster is the group's active one.
 //
-// Every change of the drawing ends in one undo step: the window calls endStep() after a stroke or
-// Clear, and whatever replaces the drawing with a table goes through applyTable(). A wave tool is
-// therefore one function from table to table and one call:
+// Every change of the drawing ends in one undo step, and each step makes its change in redo():
+// strokes go through beginStroke()/strokeTo()/endStroke(), Clear through clear(), and whatever
+// replaces the drawing with a table through applyTable(). A wave tool is therefore one function
+// from table to table and one call:
 //
 //     document->applyTable(smooth(*document->table()), QStringLiteral("Smooth"));
 //
@@ -51,19 +39,40 @@ class TableDocument : public QObject {
     Q_OBJECT
 public:
     static constexpr int kUndoLimit = 100;
+    static constexpr QSize kRasterSize{256, 256};
 
-    // The raster belongs to the view that shows it and outlives the document.
-    TableDocument(platform::Canvas& raster, platform::TColor pen, platform::TColor brush,
-                  QObject* parent = nullptr);
+    // What a stroke does: the pen draws a thin line, the eraser a wide one in the brush's colour.
+    enum class Stroke { Draw, Erase };
+
+    // The raster starts filled with the brush's colour.
+    TableDocument(platform::TColor pen, platform::TColor brush, QObject* parent = nullptr);
     ~TableDocument() override;
 
+    // The view paints this; everything that changes it goes through the document.
     platform::Canvas& raster() { return m_raster; }
     const platform::Canvas& raster() const { return m_raster; }
     platform::TColor penColor() const { return m_pen; }
     platform::TColor brushColor() const { return m_brush; }
 
+    // A stroke on the raster, ended by endStroke(), which processes it with Auto Process on and
+    // makes it one undo step. A strokeTo() or endStroke() without a stroke begun draws nothing;
+    // endStroke() then still processes with Auto Process on, as a release over the raster does.
+    void beginStroke(QPoint at, Stroke kind);
+    void strokeTo(QPoint to);
+    void endStroke();
+    // The whole raster in the brush's colour, processed, one undo step.
+    void clear();
+
     // Reads and thins the raster with the column scan and keeps what it emitted.
     void process();
+    // The Process button: process() without an undo step of its own.
+    void processDrawing();
+    // Whether the table lags behind the drawing: the drawing changed since the last process (Auto
+    // Process off), or there was none yet.
+    bool tableIsBehind() const { return m_behind; }
+    // processDrawing() when the table is behind; what a save or a tool does first, so that it
+    // works on what the drawing shows.
+    void catchUp();
     // What the last run of process() emitted, empty before the first.
     const std::vector<Entry>& entries() const { return m_entries; }
     // The table of the last run: nothing before the first, or when a third colour on the raster
@@ -72,19 +81,19 @@ public:
     // The drawing as it is now.
     RasterBits drawing() const;
 
-    // Whether a drawing that replaces the raster is processed at once (the window's Auto
-    // Process); a table is processed always, as a preset is.
+    // Whether a stroke or a drawing that replaces the raster is processed at once (the window's
+    // Auto Process); a table is processed always, as a preset is.
     void setAutoProcess(bool on) { m_autoProcess = on; }
     bool autoProcess() const { return m_autoProcess; }
 
-    // After the raster was changed in place (a stroke, Clear): one undo step named `text`, if the
-    // drawing differs from what the last step left.
+    // After the raster was changed in place: one undo step named `text`, if the drawing differs
+    // from what the last step left. Its redo processes when the table was up to date.
     void endStep(const QString& text);
     // The drawing as it is now stands for the last step without a step of its own: Process thins
     // the drawing, which is no change of the user's.
     void keepAsLastStep();
-    // The one entry point for anything that makes a new table (a preset, an opened file, a wave
-    // tool): paints `table` as a preset is painted, processes it, and makes one undo step.
+    // The one entry point for anything that makes a new table (a preset, a wave tool): paints
+    // `table` as a preset is painted, processes it, and makes one undo step.
     void applyTable(const WaveTable& table, const QString& text);
     // Paints and processes `table` as applyTable() does, without an undo step: a gesture (a
     // harmonic slider held down) shows each table it passes, and the endStep() at its end makes
@@ -99,20 +108,52 @@ public:
     // drawing into another.
     void open(const TableFileContent& content, const TableSource& source);
 
-    QUndoStack* undoStack() { return &m_undo; }
-    const QUndoStack* undoStack() const { return &m_undo; }
+    // One table of a bank as it is opened: its name and its numbers.
+    struct NamedTable {
+        QString name;
+        WaveTable table{};
+    };
+    // Every table of a file (or of a new bank, `source` without a path) becomes the document's,
+    // each with a fresh history; table `current` is on the raster.
+    void openBank(const std::vector<NamedTable>& tables, const TableSource& source, int current);
+    // How many tables the document holds (one but for a bank), and which is on the raster.
+    int tableCount() const { return static_cast<int>(m_slots.size()); }
+    int currentTable() const { return m_current; }
+    bool isBank() const { return m_slots.size() > 1; }
+    // Puts table `index` on the raster, with its own drawing, table and history.
+    void setCurrentTable(int index);
+    QString tableName(int index) const;
+    // The table `index` as its drawing was last processed; the one on the raster is table().
+    std::optional<WaveTable> tableAt(int index) const;
+    // Whether table `index` differs from what its file holds (its history away from clean).
+    bool isTableModified(int index) const;
+    // The drawing of table `index`, as it is now.
+    RasterBits drawingAt(int index) const;
+    // Table `index` becomes `table`, one undo step in its own history (a paste into a slot).
+    void applyTableAt(int index, const WaveTable& table, const QString& text);
+    // The drawing of table `from` goes to slot `to`, those between shift by one; names stay with
+    // their slots, as the firmware reads the tables by name. One step in each history that changed.
+    void moveTable(int from, int to);
+
+    // The history of the table on the raster; all of them in the group.
+    QUndoStack* undoStack();
+    const QUndoStack* undoStack() const;
+    QUndoGroup* undoGroup() { return &m_group; }
+    QUndoStack* undoStackAt(int index);
 
     const TableSource& source() const { return m_source; }
     // The drawing now is what `source` holds: the file becomes the document's and the current
-    // state its clean state.
+    // state of every table its clean state.
     void setSource(const TableSource& source);
-    // True when there is a file and the drawing has changed since it was opened or saved.
+    // True when there is a file and a table has changed since it was opened or saved.
     bool isModified() const;
 
-    // Paints `drawing`, processes it and makes it the last step's; undo and redo go through it.
-    void restoreDrawing(const RasterBits& drawing);
-    // The drawing the last step left.
+    // Paints `drawing`, processes it when `processed` says the step left it processed or Auto
+    // Process is on, and makes it the last step's; undo and redo go through it.
+    void restoreDrawing(const RasterBits& drawing, bool processed);
+    // The drawing the last step left, and whether it was processed.
     const RasterBits& lastStep() const { return m_last; }
+    bool lastStepProcessed() const { return m_lastProcessed; }
 
 signals:
     // The document painted the raster: its view repaints.
@@ -121,24 +162,43 @@ signals:
     void processed();
     void sourceChanged();
     void modifiedChanged(bool modified);
+    // Another table is on the raster, or a table's drawing, name or mark changed.
+    void currentTableChanged(int index);
+    void tableChanged(int index);
 
 private:
-    platform::Canvas& m_raster;
+    struct Slot;
+    // One undo step after the raster was changed in place; `process`: its redo processes.
+    void pushStep(const QString& text, bool process);
+    void paintOver(const RasterBits& drawing);
+    void saveCurrent();
+    void loadCurrent();
+    void resetSlots(int count);
+
+    platform::Canvas m_raster;
     const platform::TColor m_pen;
     const platform::TColor m_brush;
     bool m_autoProcess = true;
+    bool m_stroking = false;
+    bool m_behind = true;
     std::vector<Entry> m_entries;
     RasterBits m_last;
-    QUndoStack m_undo;
+    bool m_lastProcessed = false;
+    QUndoGroup m_group;
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    int m_current = 0;
     TableSource m_source;
+    friend class DrawingStep;
 };
 
-// One undo step of the drawing. It keeps one drawing only, the one to go to next, and swaps it
-// with the document's at each undo and redo, so a step costs one packed raster (8 KB).
+// One undo step of a table's drawing. It keeps one drawing only, the one to go to next, and
+// swaps it with the document's at each undo and redo, so a step costs one packed raster (8 KB).
+// Its table is put on the raster first, should it not be there.
 class DrawingStep : public QUndoCommand {
 public:
-    // `before` is the drawing before the change; the change itself is done already.
-    DrawingStep(TableDocument* document, const RasterBits& before, const QString& text);
+    // `after` is the drawing the step leads to; the document's last step is the one before.
+    DrawingStep(TableDocument* document, int table, const RasterBits& after, bool processAfter,
+                const QString& text);
     void undo() override;
     void redo() override;
 
@@ -146,8 +206,9 @@ private:
     void swap();
 
     TableDocument* m_document;
+    int m_table;
     RasterBits m_other;
-    bool m_done = true;
+    bool m_otherProcessed;
 };
 
 } // namespace tabulor

@@ -23,10 +23,7 @@ TypedTable readTypedTable(const QString& text) {
 }
 
 WaveTable tableForTools(TableDocument& document) {
-    if (!document.autoProcess() || !document.table()) {
-        document.process();
-        document.keepAsLastStep();
-    }
+    document.catchUp();
     return document.table().value_or(WaveTable{});
 }
 

@@ -24,9 +24,8 @@ struct TypedTable {
 // longer than a text file may be is refused unread.
 TypedTable readTypedTable(const QString& text);
 
-// The table a tool starts from: what the drawing holds now. With Auto Process off the drawing
-// may be ahead of the last process, so it is processed first, as saving does; so it is before
-// the first process of a start.
+// The table a tool starts from: what the drawing holds now, processed first when the table is
+// behind it (TableDocument::catchUp), as saving does.
 WaveTable tableForTools(TableDocument& document);
 
 // `content` with each of `steps` applied in order, each result painted and extracted as the

@@ -119,14 +119,14 @@ TableFileContent readWav(const QByteArray& bytes) {
             const double v = std::nearbyint(a + (b - a) * f);
             t[static_cast<size_t>(x)] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
         }
-        content.note = QStringLiteral("%1 samples resampled to 256").arg(count);
+        content.source.note = QStringLiteral("%1 samples resampled to 256").arg(count);
     }
     content.table = t;
     // Only a file this program would write back byte for byte may be overwritten: anything else
     // (more samples, 16 bits, a second channel, another rate, other chunks) would be lost.
     TableFileSource same;
     same.table = t;
-    content.save = writeWav(same, {}) == bytes ? SaveMode::Rewrite : SaveMode::SaveAs;
+    content.source.save = writeWav(same, {}) == bytes ? SaveMode::Rewrite : SaveMode::SaveAs;
     return content;
 }
 
@@ -197,7 +197,7 @@ TableFileContent readPng(const QByteArray& bytes) {
     }
     TableFileContent content;
     content.drawing = bits;
-    content.save = ownColours ? SaveMode::Rewrite : SaveMode::SaveAs;
+    content.source.save = ownColours ? SaveMode::Rewrite : SaveMode::SaveAs;
     return content;
 }
 

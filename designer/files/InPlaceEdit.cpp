@@ -49,18 +49,22 @@ QByteArray respelled(QByteArrayView token, int value, NumberSpelling spelling, i
     return sign + s.prefix.toByteArray() + digits;
 }
 
-} // namespace
+// A table as a message names it: by its name, or by its place when it has none.
+QString tableLabel(const std::vector<TableInFile>& tables, int index) {
+    const QString& name = tables[size_t(index)].name;
+    return name.isEmpty() ? QStringLiteral("table %1").arg(index + 1)
+                          : QStringLiteral("table \"%1\"").arg(platform::escaped(name));
+}
 
-QByteArray rewriteTable(const TableFormat& format, const QByteArray& bytes, int tableIndex,
-                        const WaveTable& table) {
-    if (!format.list)
-        fail(QStringLiteral("a %1 file is not edited in place").arg(format.name.toLower()));
-    const std::vector<TableInFile> tables = format.list(bytes);
-    if (tableIndex < 0 || tableIndex >= static_cast<int>(tables.size()))
-        fail(QStringLiteral("no table %1; the file holds %2")
-                 .arg(tableIndex + 1)
-                 .arg(tables.size()));
-    const TableInFile& where = tables[size_t(tableIndex)];
+struct Edit {
+    qsizetype begin;
+    qsizetype end;
+    QByteArray text;
+};
+
+// The edits that give `where` the values `table`, appended to `edits`.
+void editsFor(const TableFormat& format, const QByteArray& bytes, const TableInFile& where,
+              const WaveTable& table, std::vector<Edit>& edits) {
     // Checks the table as it stands: 256 numbers, each one a value.
     const WaveTable old = valuesOf(bytes, where, format.spelling);
     const std::vector<Token> tokens = tokensOf(bytes, where);
@@ -72,47 +76,93 @@ QByteArray rewriteTable(const TableFormat& format, const QByteArray& bytes, int 
         if (split(token, format.spelling).base == 16)
             tableCase = hexCase(split(token, format.spelling).digits);
     }
-    QByteArray out;
-    out.reserve(bytes.size() + 3 * kValues);
-    qsizetype copied = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (old[i] == table[i])
             continue;
         const Token& tok = tokens[i];
-        out.append(QByteArrayView(bytes).sliced(copied, tok.begin - copied));
-        out.append(respelled(QByteArrayView(bytes).sliced(tok.begin, tok.end - tok.begin), table[i],
-                             format.spelling, tableCase));
-        copied = tok.end;
+        edits.push_back({tok.begin, tok.end,
+                         respelled(QByteArrayView(bytes).sliced(tok.begin, tok.end - tok.begin),
+                                   table[i], format.spelling, tableCase)});
+    }
+}
+
+} // namespace
+
+QByteArray rewriteTables(const TableFormat& format, const QByteArray& bytes,
+                         const std::map<int, WaveTable>& tables) {
+    if (!format.list)
+        fail(QStringLiteral("a %1 file is not edited in place").arg(format.name.toLower()));
+    const std::vector<TableInFile> inFile = format.list(bytes);
+    std::vector<Edit> edits;
+    for (const auto& [index, table] : tables) {
+        if (index < 0 || index >= static_cast<int>(inFile.size()))
+            fail(
+                QStringLiteral("no table %1; the file holds %2").arg(index + 1).arg(inFile.size()));
+        try {
+            editsFor(format, bytes, inFile[size_t(index)], table, edits);
+        } catch (const FormatError& e) {
+            fail(tableLabel(inFile, index) + QStringLiteral(": ") + e.what);
+        }
+    }
+    // Tables never share bytes: in file order, the edits follow one another.
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    QByteArray out;
+    out.reserve(bytes.size() + 3 * kValues * qsizetype(tables.size()));
+    qsizetype copied = 0;
+    for (const Edit& e : edits) {
+        out.append(QByteArrayView(bytes).sliced(copied, e.begin - copied));
+        out.append(e.text);
+        copied = e.end;
     }
     out.append(QByteArrayView(bytes).sliced(copied));
     return out;
 }
 
-QString writeTableInPlace(const QString& path, const TableFileContent& opened,
-                          const WaveTable& table) {
+QByteArray rewriteTable(const TableFormat& format, const QByteArray& bytes, int tableIndex,
+                        const WaveTable& table) {
+    return rewriteTables(format, bytes, {{tableIndex, table}});
+}
+
+QString writeTableInPlace(const TableSource& source, const WaveTable& table) {
+    return writeTablesInPlace(source, {{source.tableIndex, table}});
+}
+
+QString writeTablesInPlace(const TableSource& source, const std::map<int, WaveTable>& tables) {
+    const QString& path = source.path;
     const TableFormat* format = formatForFile(path);
     if (!format)
         return unknownType(path);
-    if (!format->list || opened.tableIndex < 0 ||
-        opened.tableIndex >= static_cast<int>(opened.tables.size()))
+    if (!format->list)
         return fileMessage(path, QStringLiteral("not a table that can be edited in place"));
+    for (const auto& entry : tables)
+        if (entry.first < 0 || entry.first >= static_cast<int>(source.tables.size()))
+            return fileMessage(path, QStringLiteral("not a table that can be edited in place"));
     // Read again: whatever changed in the file since it was opened is kept too.
     QByteArray bytes;
     if (QString error = readBounded(path, *format, bytes); !error.isEmpty())
         return error;
-    const QString name = opened.tables[size_t(opened.tableIndex)].name;
     try {
-        const std::vector<TableInFile> tables = format->list(bytes);
-        int index = opened.tableIndex;
-        if (index >= static_cast<int>(tables.size()) || tables[size_t(index)].name != name) {
-            const auto it = std::find_if(tables.begin(), tables.end(),
-                                         [&](const TableInFile& t) { return t.name == name; });
-            if (it == tables.end())
-                return fileMessage(path, QStringLiteral("the table \"%1\" is no longer in the file")
-                                             .arg(platform::escaped(name)));
-            index = static_cast<int>(it - tables.begin());
+        const std::vector<TableInFile> now = format->list(bytes);
+        std::map<int, WaveTable> found;
+        for (const auto& [opened, table] : tables) {
+            const QString& name = source.tables[size_t(opened)].name;
+            int index = opened;
+            if (index >= static_cast<int>(now.size()) || now[size_t(index)].name != name) {
+                const auto it = std::find_if(now.begin(), now.end(),
+                                             [&](const TableInFile& t) { return t.name == name; });
+                if (it == now.end())
+                    return fileMessage(path,
+                                       QStringLiteral("the table \"%1\" is no longer in the file")
+                                           .arg(platform::escaped(name)));
+                index = static_cast<int>(it - now.begin());
+            }
+            if (!found.emplace(index, table).second)
+                return fileMessage(
+                    path,
+                    QStringLiteral("the table \"%1\" is given twice").arg(platform::escaped(name)));
         }
-        const QByteArray edited = rewriteTable(*format, bytes, index, table);
+        const QByteArray edited = rewriteTables(*format, bytes, found);
         if (edited == bytes)
             return {};
         return writeBytes(path, edited);

@@ -156,24 +156,24 @@ QString sourceComment(const TableFileSource& source, const QString& fileName) {
 TableFileContent readSource(const TableFormat& format, const QByteArray& bytes, int index,
                             const QString& noTable) {
     TableFileContent content;
-    content.save = SaveMode::InPlace;
-    content.tables = format.list(bytes);
-    if (content.tables.empty())
+    content.source.save = SaveMode::InPlace;
+    content.source.tables = format.list(bytes);
+    if (content.source.tables.empty())
         fail(noTable);
     if (index >= 0) {
-        if (index >= static_cast<int>(content.tables.size()))
+        if (index >= static_cast<int>(content.source.tables.size()))
             fail(QStringLiteral("no table %1; the file holds %2")
                      .arg(index + 1)
-                     .arg(content.tables.size()));
-        content.table = valuesOf(bytes, content.tables[size_t(index)], format.spelling);
-        content.tableIndex = index;
+                     .arg(content.source.tables.size()));
+        content.table = valuesOf(bytes, content.source.tables[size_t(index)], format.spelling);
+        content.source.tableIndex = index;
         return content;
     }
     std::optional<FormatError> first;
-    for (size_t i = 0; i < content.tables.size(); ++i) {
+    for (size_t i = 0; i < content.source.tables.size(); ++i) {
         try {
-            content.table = valuesOf(bytes, content.tables[i], format.spelling);
-            content.tableIndex = static_cast<int>(i);
+            content.table = valuesOf(bytes, content.source.tables[i], format.spelling);
+            content.source.tableIndex = static_cast<int>(i);
             return content;
         } catch (const FormatError& e) {
             if (!first)

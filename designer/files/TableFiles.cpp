@@ -173,7 +173,7 @@ using namespace formats;
 
 namespace {
 
-TableReadResult readWith(const QString& path, int index, const QString* name) {
+TableReadResult readContent(const QString& path, int index, const QString* name) {
     const TableFormat* format = formatForFile(path);
     if (!format)
         return {{}, unknownType(path)};
@@ -208,6 +208,15 @@ TableReadResult readWith(const QString& path, int index, const QString* name) {
     } catch (const std::bad_alloc&) {
         return {{}, fileMessage(path, QStringLiteral("too large to be read"))};
     }
+}
+
+TableReadResult readWith(const QString& path, int index, const QString* name) {
+    TableReadResult read = readContent(path, index, name);
+    if (read.error.isEmpty()) {
+        read.content.source.path = QFileInfo(path).absoluteFilePath();
+        read.content.source.format = formatForFile(path);
+    }
+    return read;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -48,18 +49,35 @@ enum class SaveMode {
     SaveAs,
 };
 
+struct TableFormat;
+
+// Where a table comes from, and so what a save may do with its file: the file, the format that
+// reads and writes it, how it was read, and for a source file every table it holds.
+struct TableSource {
+    QString path{};                      // absolute; empty until a file is opened or saved
+    const TableFormat* format = nullptr; // chosen by the file's extension
+    // How the file was read when it was not taken as it stands (a resampled WAV), else empty.
+    QString note{};
+    SaveMode save = SaveMode::Rewrite;
+    // Source formats (header, assembler, text): every table the file holds, in file order (the
+    // names to choose from when there are several), and the index of the one read (-1: none).
+    std::vector<TableInFile> tables{};
+    int tableIndex = -1;
+
+    // The table's name, empty when it has none or there is no such table.
+    QString tableName() const {
+        return tableIndex >= 0 && tableIndex < static_cast<int>(tables.size())
+                   ? tables[size_t(tableIndex)].name
+                   : QString();
+    }
+};
+
 // What a file brings in: a table, which is painted the way a preset is, or a drawing, which
-// replaces the raster as it is.
+// replaces the raster as it is; and where it comes from.
 struct TableFileContent {
     std::optional<WaveTable> table;
     std::optional<RasterBits> drawing;
-    // How the file was read when it was not taken as it stands (a resampled WAV), else empty.
-    QString note;
-    SaveMode save = SaveMode::Rewrite;
-    // Source formats (header, assembler, text): every table the file holds, in file order (the
-    // names to choose from when there are several), and the index of the one read.
-    std::vector<TableInFile> tables;
-    int tableIndex = -1;
+    TableSource source;
 };
 
 // What a file is written from: the table as extracted, the drawing it was extracted from, and
@@ -122,15 +140,22 @@ TableReadResult readTableFile(const QString& path, const QString& tableName);
 // went wrong, or an empty text on success.
 QString writeTableFile(const QString& path, const TableFileSource& source);
 
-// Saves `table` into the source file it was read from (`opened`: what readTableFile gave for
-// `path`, with SaveMode::InPlace): the file is read again, the table found at the same index
-// with the same name (or else by its name), and only its numbers that differ are rewritten, each
-// spelled as it was (decimal, 0x or $ hex, letter case, leading zeros); every other byte stays.
-// Written as writeTableFile writes. The file's name and what went wrong, or an empty text.
-QString writeTableInPlace(const QString& path, const TableFileContent& opened,
-                          const WaveTable& table);
-// The same on bytes: the file `bytes` of a source format with the numbers of its table
-// `tableIndex` replaced by `table`. Throws FormatError when that table does not read.
+// Saves `table` into the source file it was read from (`source`: what readTableFile gave, with
+// SaveMode::InPlace) as its table source.tableIndex: see writeTablesInPlace.
+QString writeTableInPlace(const TableSource& source, const WaveTable& table);
+// Saves several tables of a source file in one write. `tables` maps an index into source.tables
+// to the table's new values. The file is read again, each table found at the same index with the
+// same name (or else by its name), and only its numbers that differ are rewritten, each spelled
+// as it was where the toolchain reads that spelling as the new value (decimal, 0x or $ hex,
+// letter case, leading zeros); every other byte stays. When any table cannot be written, nothing
+// is. Written as writeTableFile writes. The file's name and what went wrong, or an empty text.
+QString writeTablesInPlace(const TableSource& source, const std::map<int, WaveTable>& tables);
+// The same on bytes: the file `bytes` of a source format with the numbers of its tables
+// replaced (index → new values). Throws FormatError, naming the table, when any of them does not
+// read; then nothing is replaced.
+QByteArray rewriteTables(const TableFormat& format, const QByteArray& bytes,
+                         const std::map<int, WaveTable>& tables);
+// One table: the file `bytes` with the numbers of its table `tableIndex` replaced by `table`.
 QByteArray rewriteTable(const TableFormat& format, const QByteArray& bytes, int tableIndex,
                         const WaveTable& table);
 

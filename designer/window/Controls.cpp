@@ -6,26 +6,33 @@
 
 namespace tabulor {
 
-RasterView::RasterView(QSize size, QWidget* parent) : QWidget(parent), m_canvas(size) {
+RasterView::RasterView(QWidget* parent) : QWidget(parent) {
     // The canvas is the whole picture: nothing behind it needs painting, and a resize never
     // exposes old content that must be redrawn.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_StaticContents);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    m_canvas.takeDirty();
+}
+
+void RasterView::setCanvas(platform::Canvas* canvas) {
+    m_canvas = canvas;
+    m_canvas->takeDirty();
+    update();
 }
 
 void RasterView::flush() {
-    const QRect r = m_canvas.takeDirty();
+    const QRect r = m_canvas ? m_canvas->takeDirty() : QRect();
     if (!r.isEmpty())
         update(r);
 }
 
 void RasterView::paintEvent(QPaintEvent* event) {
+    if (!m_canvas)
+        return;
     QPainter p(this);
-    const QRect r = event->rect() & m_canvas.image().rect();
-    p.drawImage(r.topLeft(), m_canvas.image(), r);
+    const QRect r = event->rect() & m_canvas->image().rect();
+    p.drawImage(r.topLeft(), m_canvas->image(), r);
 }
 
 void RasterView::mousePressEvent(QMouseEvent* event) {

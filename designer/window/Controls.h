@@ -9,19 +9,21 @@
 
 namespace tabulor {
 
-// The drawing raster on screen (Image1): shows its canvas and reports the mouse to the form with
-// the buttons held at the time, as the form's handlers expect. Painting goes to the canvas, then
-// flush() repaints just the area it touched.
+// The drawing raster on screen (Image1): shows the document's canvas and reports the mouse to the
+// form with the buttons held at the time, as the form's handlers expect. It only paints: the
+// document draws on the canvas, then flush() repaints just the area it touched.
 class RasterView : public QWidget {
     Q_OBJECT
 public:
-    explicit RasterView(QSize size, QWidget* parent = nullptr);
+    explicit RasterView(QWidget* parent = nullptr);
 
-    platform::Canvas& canvas() { return m_canvas; }
-    const platform::Canvas& canvas() const { return m_canvas; }
+    // The canvas shown, which belongs to the document.
+    void setCanvas(platform::Canvas* canvas);
+    platform::Canvas& canvas() { return *m_canvas; }
+    const platform::Canvas& canvas() const { return *m_canvas; }
     void flush();
 
-    QSize sizeHint() const override { return m_canvas.image().size(); }
+    QSize sizeHint() const override { return m_canvas ? m_canvas->image().size() : QSize(); }
 
 signals:
     void mouseDown(QObject* sender, Qt::MouseButton button, Qt::MouseButtons held, int x, int y);
@@ -37,7 +39,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    platform::Canvas m_canvas;
+    platform::Canvas* m_canvas = nullptr;
 };
 
 // The output box (Memo1). A double-click is the window's (select all), never the box's own word

@@ -6,18 +6,18 @@
 #include "designer/document/TableDocument.h"
 #include "designer/document/ToolSteps.h"
 #include "designer/window/ToolWindow.h"
-#include "designer/window/uMain.h"
 #include "platform/ErrorBox.h"
 
 #include <QAction>
 #include <QChartView>
 #include <QMenu>
+#include <QPlainTextEdit>
 
 namespace tabulor {
 
 namespace {
 
-QAction* opener(ToolCommands* commands, TForm1* form, const QString& text, QKeyCombination key,
+QAction* opener(ToolCommands* commands, QWidget* form, const QString& text, QKeyCombination key,
                 int page) {
     auto* action = new QAction(text, commands);
     action->setShortcut(key);
@@ -29,7 +29,11 @@ QAction* opener(ToolCommands* commands, TForm1* form, const QString& text, QKeyC
 
 } // namespace
 
-ToolCommands::ToolCommands(TForm1* form) : QObject(form), m_form(form) {
+ToolCommands::ToolCommands(TableDocument* document, QWidget* form, QChartView* chart,
+                           QPlainTextEdit* memo, const QList<QAction*>& history,
+                           std::function<void()> beforeChange)
+    : QObject(form), m_document(document), m_designer(form), m_memo(memo), m_history(history),
+      m_beforeChange(std::move(beforeChange)) {
     m_tools = opener(this, form, QStringLiteral("Wave tools…"), Qt::CTRL | Qt::Key_T,
                      ToolWindow::ToolsPage);
     m_harmonics = opener(this, form, QStringLiteral("Harmonics…"), Qt::CTRL | Qt::Key_H,
@@ -41,12 +45,12 @@ ToolCommands::ToolCommands(TForm1* form) : QObject(form), m_form(form) {
     const QList<QAction*> openers{m_tools, m_harmonics, m_formula, m_playback};
     form->addActions(openers);
     // Popped up as the output box's menu is, without a loop of its own.
-    form->Chart1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(form->Chart1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        auto* menu = new QMenu(m_form->Chart1);
+    chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(chart, &QWidget::customContextMenuRequested, this, [this, chart](const QPoint& pos) {
+        auto* menu = new QMenu(chart);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addActions({m_tools, m_harmonics, m_formula, m_playback});
-        menu->popup(m_form->Chart1->viewport()->mapToGlobal(pos));
+        menu->popup(chart->viewport()->mapToGlobal(pos));
     });
 
     m_applyText = new QAction(QStringLiteral("Apply text"), this);
@@ -55,8 +59,8 @@ ToolCommands::ToolCommands(TForm1* form) : QObject(form), m_form(form) {
         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     m_applyText->setShortcutContext(Qt::WidgetShortcut);
     connect(m_applyText, &QAction::triggered, this,
-            [this] { platform::guarded(m_form, [this] { applyText(); }); });
-    form->Memo1->addAction(m_applyText);
+            [this] { platform::guarded(m_designer, [this] { applyText(); }); });
+    memo->addAction(m_applyText);
 }
 
 void ToolCommands::addToMemoMenu(QMenu* menu) const {
@@ -67,10 +71,8 @@ void ToolCommands::addToMemoMenu(QMenu* menu) const {
 
 ToolWindow* ToolCommands::open(int page) {
     if (!m_window) {
-        TForm1* form = m_form;
-        m_window = new ToolWindow(form->Document, form, {form->undoAction, form->redoAction},
-                                  [form] { form->takeFocusFromMemo(); });
-        m_window->addPage(new PlaybackView(form->Document, m_window),
+        m_window = new ToolWindow(m_document, m_designer, m_history, m_beforeChange);
+        m_window->addPage(new PlaybackView(m_document, m_window),
                           QStringLiteral("Generator plays"));
     }
     m_window->showPage(page);
@@ -78,13 +80,13 @@ ToolWindow* ToolCommands::open(int page) {
 }
 
 void ToolCommands::applyText() {
-    const TypedTable typed = readTypedTable(m_form->Memo1->toPlainText());
+    const TypedTable typed = readTypedTable(m_memo->toPlainText());
     if (!typed.table) {
-        platform::showError(m_form, typed.error);
+        platform::showError(m_designer, typed.error);
         return;
     }
-    m_form->takeFocusFromMemo();
-    m_form->Document->applyTable(*typed.table, QStringLiteral("Apply text"));
+    m_beforeChange();
+    m_document->applyTable(*typed.table, QStringLiteral("Apply text"));
 }
 
 } // namespace tabulor

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <functional>
 
 class QAction;
+class QChartView;
 class QMenu;
+class QPlainTextEdit;
+class QWidget;
 
 namespace tabulor {
 
-class TForm1;
+class TableDocument;
 class ToolWindow;
 
 // The designer's way to its tool window and to typed tables: the actions with their keys, on the
@@ -17,7 +22,12 @@ class ToolWindow;
 class ToolCommands : public QObject {
     Q_OBJECT
 public:
-    explicit ToolCommands(TForm1* form);
+    // What the commands work with, passed in: the document, the designer `window` (parent of the
+    // tool window and of error boxes, where the keys live), its `chart` and output box (`memo`),
+    // the `history` actions the tool window shares (undo, redo), and `beforeChange`, run before
+    // each change made to the document from here.
+    ToolCommands(TableDocument* document, QWidget* window, QChartView* chart, QPlainTextEdit* memo,
+                 const QList<QAction*>& history, std::function<void()> beforeChange);
 
     // Opens the tool window on one of its pages (ToolWindow::Page).
     QAction* toolsAction() const { return m_tools; }
@@ -39,7 +49,11 @@ public:
     void applyText();
 
 private:
-    TForm1* m_form;
+    TableDocument* m_document;
+    QWidget* m_designer;
+    QPlainTextEdit* m_memo;
+    QList<QAction*> m_history;
+    std::function<void()> m_beforeChange;
     ToolWindow* m_window = nullptr;
     QAction* m_tools;
     QAction* m_harmonics;

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QUndoGroup>
 #include <QValueAxis>
 
 namespace tabulor {
@@ -128,7 +129,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 void TForm1::createCommands() {
-    Document = new TableDocument(Image1->canvas(), fPenColor, fBrushColor, this);
     connect(Document, &TableDocument::rasterChanged, Image1, &RasterView::flush);
     connect(Document, &TableDocument::processed, this, &TForm1::showProcessed);
     connect(Document, &TableDocument::sourceChanged, this, &TForm1::updateCaption);
@@ -137,7 +137,8 @@ void TForm1::createCommands() {
     Document->setAutoProcess(cbAuto->isChecked());
 
     Files = new TableCommands(Document, this);
-    QUndoStack* history = Document->undoStack();
+    // The history of the table on the raster; a bank's others wait in the group.
+    QUndoGroup* history = Document->undoGroup();
     undoAction = history->createUndoAction(this);
     redoAction = history->createRedoAction(this);
     const QList<QPair<QAction*, QKeySequence::StandardKey>> steps = {
@@ -148,13 +149,14 @@ void TForm1::createCommands() {
         disconnect(action, &QAction::triggered, history, nullptr);
     }
     connect(undoAction, &QAction::triggered, this,
-            [this] { platform::guarded(this, [this] { Document->undoStack()->undo(); }); });
+            [this] { platform::guarded(this, [this] { Document->undoGroup()->undo(); }); });
     connect(redoAction, &QAction::triggered, this,
-            [this] { platform::guarded(this, [this] { Document->undoStack()->redo(); }); });
+            [this] { platform::guarded(this, [this] { Document->undoGroup()->redo(); }); });
     addActions(
         {undoAction, redoAction, Files->openAction(), Files->saveAction(), Files->saveAsAction()});
 
-    Tools = new ToolCommands(this);
+    Tools = new ToolCommands(Document, this, Chart1, Memo1, {undoAction, redoAction},
+                             [this] { takeFocusFromMemo(); });
 
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Memo1, &QWidget::customContextMenuRequested, this, &TForm1::showMemoMenu);
@@ -170,7 +172,7 @@ void TForm1::createControls() {
         new QLabel(QStringLiteral("Output Data - Copy it into your code (256 byte array)"), this),
         "Label3", 528, 9, 278, 15);
 
-    Image1 = place(new RasterView(kRasterSize, this), "Image1", 8, 31, 256, 256);
+    Image1 = place(new RasterView(this), "Image1", 8, 31, 256, 256);
     // A press takes the keyboard focus, so the window's keys act on the drawing.
     Image1->setFocusPolicy(Qt::ClickFocus);
     connect(Image1, &RasterView::mouseDown, this,
@@ -357,12 +359,10 @@ void TForm1::takeFocusFromMemo() {
 void TForm1::FormCreate(QObject*) {
     fPenColor = platform::clYellow;
     fBrushColor = platform::clBlack;
-    platform::Canvas& c = Image1->canvas();
-    c.setPalette(palette());
-    c.setBrushColor(fBrushColor);
-    c.setPenColor(fPenColor);
-    c.fillRect(c.clipRect());
-    Image1->flush();
+    // The document's raster starts filled with the brush; the view shows it.
+    Document = new TableDocument(fPenColor, fBrushColor, this);
+    Document->raster().setPalette(palette());
+    Image1->setCanvas(&Document->raster());
 }
 
 void TForm1::process() {
@@ -394,36 +394,21 @@ void TForm1::preset(int preset_code) {
 
 void TForm1::Image1MouseDown(QObject*, Qt::MouseButton, Qt::MouseButtons held, int x, int y) {
     takeFocusFromMemo();
-    platform::Canvas& c = Image1->canvas();
     // The buttons held decide, not the one that went down: with both held the left one wins.
-    if (held & Qt::LeftButton) {
-        c.setPenColor(fPenColor);
-        c.setPenWidth(2);
-    } else if (held & Qt::RightButton) {
-        c.setPenColor(fBrushColor);
-        c.setPenWidth(10);
-    } else {
-        return;
-    }
-    Drawing = true;
-    c.moveTo(x, y);
+    if (held & Qt::LeftButton)
+        Document->beginStroke(QPoint(x, y), TableDocument::Stroke::Draw);
+    else if (held & Qt::RightButton)
+        Document->beginStroke(QPoint(x, y), TableDocument::Stroke::Erase);
 }
 
 void TForm1::Image1MouseMove(QObject*, Qt::MouseButtons, int x, int y) {
-    platform::Canvas& c = Image1->canvas();
-    if (Drawing && (c.penColor() == fPenColor || c.penColor() == fBrushColor)) {
-        c.lineTo(x, y);
-        Image1->flush();
-    }
+    Document->strokeTo(QPoint(x, y));
     setCaption(lbX, QStringLiteral("X= ") + QString::number(x));
     setCaption(lbY, QStringLiteral("Y= ") + QString::number(Image1->height() - y - 1));
 }
 
 void TForm1::Image1MouseUp(QObject*, Qt::MouseButton, Qt::MouseButtons, int, int) {
-    Drawing = false;
-    if (cbAuto->isChecked())
-        process();
-    Document->endStep(QStringLiteral("Stroke"));
+    Document->endStroke();
 }
 
 void TForm1::Image1MouseLeave(QObject*) {
@@ -433,16 +418,11 @@ void TForm1::Image1MouseLeave(QObject*) {
 
 void TForm1::btnClearClick(QObject*) {
     takeFocusFromMemo();
-    platform::Canvas& c = Image1->canvas();
-    c.fillRect(c.clipRect());
-    Image1->flush();
-    process();
-    Document->endStep(QStringLiteral("Clear"));
+    Document->clear();
 }
 
 void TForm1::btnConvertClick(QObject*) {
-    process();
-    Document->keepAsLastStep();
+    Document->processDrawing();
 }
 
 void TForm1::Memo1DblClick(QObject*) {

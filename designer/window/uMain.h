@@ -102,8 +102,6 @@ private:
     QString fBaseTitle;
     platform::TColor fPenColor = platform::clBlack;
     platform::TColor fBrushColor = platform::clBlack;
-    // True from a stroke's start until the next button release over the image.
-    bool Drawing = false;
     QValueAxis* fAxisX = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 using platform::Canvas;
 using platform::clBlack;
@@ -14,13 +15,6 @@ using tabulor::TableDocument;
 using tabulor::WaveTable;
 
 namespace {
-
-Canvas blankRaster() {
-    Canvas c(QSize(256, 256));
-    c.setBrushColor(clBlack);
-    c.fillRect(c.clipRect());
-    return c;
-}
 
 // One pen pixel per column, as a preset leaves it: the drawing stays as it is when processed.
 RasterBits curve(int shift) {
@@ -81,8 +75,8 @@ private slots:
     // Steps come back in order, a new change drops what could be redone, and each undo and redo
     // processes what it shows.
     void undoRedoOrder() {
-        Canvas raster = blankRaster();
-        TableDocument doc(raster, clYellow, clBlack);
+        TableDocument doc(clYellow, clBlack);
+        Canvas& raster = doc.raster();
         const RasterBits blank = doc.drawing();
         const RasterBits a = curve(1), b = curve(2), c = curve(3);
         doc.applyDrawing(a, QStringLiteral("a"));
@@ -116,8 +110,8 @@ private slots:
 
     // A change in place is a step only when the drawing differs from what the last step left.
     void endStepOnlyOnAChange() {
-        Canvas raster = blankRaster();
-        TableDocument doc(raster, clYellow, clBlack);
+        TableDocument doc(clYellow, clBlack);
+        Canvas& raster = doc.raster();
         doc.endStep(QStringLiteral("click"));
         QCOMPARE(doc.undoStack()->count(), 0);
         raster.setPixel(5, 5, clYellow);
@@ -134,8 +128,8 @@ private slots:
     }
 
     void keepsTheLast100Steps() {
-        Canvas raster = blankRaster();
-        TableDocument doc(raster, clYellow, clBlack);
+        TableDocument doc(clYellow, clBlack);
+        Canvas& raster = doc.raster();
         QCOMPARE(doc.undoStack()->undoLimit(), 100);
         for (int i = 0; i < 105; ++i)
             doc.applyTable(ramp(i), QString::number(i));
@@ -149,8 +143,8 @@ private slots:
     // The entry point of table tools: one step, the table shown as process makes it, undone in
     // one go.
     void applyTableIsOneStep() {
-        Canvas raster = blankRaster();
-        TableDocument doc(raster, clYellow, clBlack);
+        TableDocument doc(clYellow, clBlack);
+        Canvas& raster = doc.raster();
         doc.applyTable(ramp(0), QStringLiteral("ramp"));
         const auto reversed = [](const WaveTable& t) {
             WaveTable r{};
@@ -171,8 +165,8 @@ private slots:
 
     // Modified means: a file, and the history away from where it was opened or saved.
     void modifiedFollowsTheCleanState() {
-        Canvas raster = blankRaster();
-        TableDocument doc(raster, clYellow, clBlack);
+        TableDocument doc(clYellow, clBlack);
+        Canvas& raster = doc.raster();
         QSignalSpy modified(&doc, &TableDocument::modifiedChanged);
         doc.applyTable(ramp(0), QStringLiteral("a"));
         QVERIFY(!doc.isModified()); // no file yet
@@ -202,8 +196,8 @@ private slots:
     }
     void openStartsAFreshHistory() {
         QFETCH(bool, drawing);
-        Canvas raster = blankRaster();
-        TableDocument doc(raster, clYellow, clBlack);
+        TableDocument doc(clYellow, clBlack);
+        Canvas& raster = doc.raster();
         doc.setSource({.path = QStringLiteral("/tmp/before.txt")});
         doc.applyTable(ramp(0), QStringLiteral("a"));
         doc.applyTable(ramp(1), QStringLiteral("b"));
@@ -230,6 +224,123 @@ private slots:
         doc.undoStack()->undo();
         QCOMPARE(doc.drawing(), opened);
         QVERIFY(!doc.isModified());
+    }
+
+    // Strokes are the document's: drawn with the pen or the eraser, one step each, processed at
+    // the end with Auto Process on; a move or an end without a stroke begun draws nothing.
+    void strokesAreDocumentSteps_data() {
+        QTest::addColumn<bool>("autoProcess");
+        QTest::newRow("Auto Process on") << true;
+        QTest::newRow("Auto Process off") << false;
+    }
+    void strokesAreDocumentSteps() {
+        QFETCH(bool, autoProcess);
+        TableDocument doc(clYellow, clBlack);
+        doc.setAutoProcess(autoProcess);
+        QSignalSpy processed(&doc, &TableDocument::processed);
+        doc.strokeTo(QPoint(200, 200));
+        QCOMPARE(doc.drawing().penCount(), 0);
+        doc.beginStroke(QPoint(0, 100), TableDocument::Stroke::Draw);
+        doc.strokeTo(QPoint(255, 100));
+        QVERIFY(doc.tableIsBehind());
+        doc.endStroke();
+        QCOMPARE(doc.undoStack()->count(), 1);
+        QCOMPARE(doc.undoStack()->undoText(), QStringLiteral("Stroke"));
+        QCOMPARE(processed.count(), autoProcess ? 1 : 0);
+        QCOMPARE(doc.tableIsBehind(), !autoProcess);
+        // The pen is 2 pixels wide; processing thins each column to one.
+        QCOMPARE(doc.drawing().penCount(), autoProcess ? 256 : 512);
+        doc.catchUp();
+        QVERIFY(!doc.tableIsBehind());
+        WaveTable flat{};
+        flat.fill(155);
+        QCOMPARE(doc.table(), std::optional<WaveTable>(flat));
+        QCOMPARE(doc.drawing().penCount(), 256);
+        QCOMPARE(doc.undoStack()->count(), 1);
+
+        // The eraser: 10 pixels wide in the brush's colour.
+        doc.beginStroke(QPoint(100, 0), TableDocument::Stroke::Erase);
+        doc.strokeTo(QPoint(100, 255));
+        doc.endStroke();
+        QCOMPARE(doc.drawing().penCount(), 246);
+        QCOMPARE(doc.undoStack()->count(), 2);
+        // A release after the stroke ended adds nothing.
+        doc.strokeTo(QPoint(50, 50));
+        doc.endStroke();
+        QCOMPARE(doc.undoStack()->count(), 2);
+        doc.undoStack()->undo();
+        QCOMPARE(doc.drawing().penCount(), 256);
+    }
+
+    // One rule for whether the table lags behind the drawing, whatever made the change.
+    void tableBehindTheDrawing_data() {
+        QTest::addColumn<bool>("autoProcess");
+        QTest::addColumn<std::function<void(TableDocument&)>>("change");
+        QTest::addColumn<bool>("behind");
+        using Change = std::function<void(TableDocument&)>;
+        const Change stroke = [](TableDocument& d) {
+            d.beginStroke(QPoint(0, 10), TableDocument::Stroke::Draw);
+            d.strokeTo(QPoint(255, 10));
+            d.endStroke();
+        };
+        const Change drawing = [](TableDocument& d) { d.applyDrawing(curve(3), {}); };
+        const Change table = [](TableDocument& d) { d.applyTable(ramp(9), {}); };
+        const Change clear = [](TableDocument& d) { d.clear(); };
+        const Change undo = [&](TableDocument& d) {
+            d.applyDrawing(curve(3), {});
+            d.applyDrawing(curve(4), {});
+            d.undoStack()->undo();
+        };
+        QTest::newRow("nothing yet: never processed")
+            << true << Change([](TableDocument&) {}) << true;
+        QTest::newRow("stroke, Auto Process on") << true << stroke << false;
+        QTest::newRow("stroke, Auto Process off") << false << stroke << true;
+        QTest::newRow("drawing, Auto Process on") << true << drawing << false;
+        QTest::newRow("drawing, Auto Process off") << false << drawing << true;
+        QTest::newRow("table, Auto Process off: a table is processed always")
+            << false << table << false;
+        QTest::newRow("Clear, Auto Process off: processed always") << false << clear << false;
+        QTest::newRow("undo to a drawing left unprocessed, Auto Process off")
+            << false << undo << true;
+        QTest::newRow("undo, Auto Process on") << true << undo << false;
+    }
+    void tableBehindTheDrawing() {
+        QFETCH(bool, autoProcess);
+        QFETCH(std::function<void(TableDocument&)>, change);
+        QFETCH(bool, behind);
+        TableDocument doc(clYellow, clBlack);
+        doc.setAutoProcess(autoProcess);
+        change(doc);
+        QCOMPARE(doc.tableIsBehind(), behind);
+        const std::vector<tabulor::Entry> shown = doc.entries();
+        QSignalSpy processed(&doc, &TableDocument::processed);
+        doc.catchUp();
+        QCOMPARE(processed.count(), behind ? 1 : 0);
+        QVERIFY(!doc.tableIsBehind());
+        QCOMPARE(doc.table(),
+                 tabulor::tableOf(tabulor::scanColumns(doc.raster(), clYellow, clBlack)));
+        if (!behind)
+            QCOMPARE(doc.entries().size(), shown.size());
+    }
+
+    // A table shown during a gesture repaints the raster once; each step makes its change in its
+    // redo(), so a step pushed from elsewhere shows its drawing.
+    void showTableRepaintsOnceAndRedoMakesTheChange() {
+        TableDocument doc(clYellow, clBlack);
+        QSignalSpy repainted(&doc, &TableDocument::rasterChanged);
+        doc.showTable(ramp(3));
+        QCOMPARE(repainted.count(), 1);
+        QCOMPARE(doc.undoStack()->count(), 0);
+
+        doc.undoStack()->push(
+            new tabulor::DrawingStep(&doc, 0, curve(8), true, QStringLiteral("pushed")));
+        QCOMPARE(doc.drawing(), curve(8));
+        QVERIFY(!doc.tableIsBehind());
+        // Back to before the shown table: a shown table is no step.
+        doc.undoStack()->undo();
+        QCOMPARE(doc.drawing().penCount(), 0);
+        doc.undoStack()->redo();
+        QCOMPARE(doc.drawing(), curve(8));
     }
 };
 

@@ -154,8 +154,7 @@ private slots:
         QFETCH(QString, rate);
         QFETCH(QString, bits);
         QFETCH(bool, playable);
-        platform::Canvas raster(QSize(256, 256));
-        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        tabulor::TableDocument doc(platform::clYellow, platform::clBlack);
         doc.applyTable(preset("SIN"), QStringLiteral("SIN"));
         PlaybackView view(&doc);
         QVERIFY(shownAndSettled(view));
@@ -241,8 +240,7 @@ private slots:
     // slider's moves do: the old result is dropped, the burst is one more computation, and the
     // view ends with the newest table.
     void newestTableWinsOverOneInFlight() {
-        platform::Canvas raster(QSize(256, 256));
-        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        tabulor::TableDocument doc(platform::clYellow, platform::clBlack);
         PlaybackView view(&doc);
         QVERIFY(shownAndSettled(view));
         QSignalSpy updated(&view, &PlaybackView::updated);
@@ -278,8 +276,7 @@ private slots:
     // frequency are there at once, the fields take what the user types, and the spectrum
     // follows for the newest setup when the worker is done.
     void slowSpectrumLeavesTheLoopRunning() {
-        platform::Canvas raster(QSize(256, 256));
-        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        tabulor::TableDocument doc(platform::clYellow, platform::clBlack);
         PlaybackView view(&doc);
         QVERIFY(shownAndSettled(view));
         int turnsWhileComputing = 0;
@@ -316,8 +313,7 @@ private slots:
     // On a page not shown (another tab, the window closed) the view computes nothing while the
     // table changes, and catches up when shown; twice, as a user switches back and forth.
     void hiddenViewCatchesUpWhenShown() {
-        platform::Canvas raster(QSize(256, 256));
-        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        tabulor::TableDocument doc(platform::clYellow, platform::clBlack);
         PlaybackView view(&doc);
         QVERIFY(shownAndSettled(view));
         for (unsigned round = 0; round < 2; ++round) {
@@ -342,8 +338,7 @@ private slots:
 
     // Before the drawing is processed there is no table: the view says so and offers nothing.
     void noTableYet() {
-        platform::Canvas raster(QSize(256, 256));
-        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        tabulor::TableDocument doc(platform::clYellow, platform::clBlack);
         PlaybackView view(&doc);
         waitShown(view);
         QVERIFY(!view.shownTable());
@@ -359,8 +354,7 @@ private slots:
     // A plain start stores nothing; what the user sets is there at the next start; what cannot
     // be a field's value is not taken.
     void setupRememberedOnceChanged() {
-        platform::Canvas raster(QSize(256, 256));
-        tabulor::TableDocument doc(raster, platform::clYellow, platform::clBlack);
+        tabulor::TableDocument doc(platform::clYellow, platform::clBlack);
         {
             PlaybackView view(&doc);
             waitShown(view);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Table files without a window: every format's round trip, damaged files and their messages,
 // safe writes, the undo history, and a generated header built by the AVR compiler.
+#include "designer/files/TableFiles.h"
 #include "designer/raster/Extraction.h"
 #include "designer/raster/Presets.h"
 #include "designer/raster/RasterBits.h"
-#include "designer/files/TableFiles.h"
 #include "tests/designer/FileSizeLimit.h"
 #include "tests/designer/FirmwareHeader.h"
 #include "tests/designer/SpecialFiles.h"
@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <map>
 #include <random>
 
 using platform::Canvas;
@@ -125,7 +126,7 @@ private slots:
 
         const tabulor::TableReadResult read = tabulor::readTableFile(path);
         QCOMPARE(read.error, QString());
-        QCOMPARE(read.content.note, QString());
+        QCOMPARE(read.content.source.note, QString());
         const tabulor::TableFileSource back = tabulor::extractContent(read.content, {});
         QCOMPARE(back.table, table);
         QCOMPARE(tabulor::tableLines(back.table), memo);
@@ -260,7 +261,7 @@ private slots:
         QVERIFY(tablecases::writeAll(path, tablecases::wav(1, 1, 8, ramp)));
         const tabulor::TableReadResult read = tabulor::readTableFile(path);
         QCOMPARE(read.error, QString());
-        QCOMPARE(read.content.note, QStringLiteral("128 samples resampled to 256"));
+        QCOMPARE(read.content.source.note, QStringLiteral("128 samples resampled to 256"));
         WaveTable expected{};
         for (int x = 0; x < 256; ++x)
             expected[size_t(x)] = std::uint8_t(x);
@@ -429,22 +430,22 @@ private slots:
 
         const tabulor::TableReadResult first = tabulor::readTableFile(path);
         QCOMPARE(first.error, QString());
-        QCOMPARE(first.content.save, tabulor::SaveMode::InPlace);
+        QCOMPARE(first.content.source.save, tabulor::SaveMode::InPlace);
         QStringList listed;
-        for (const tabulor::TableInFile& t : first.content.tables)
+        for (const tabulor::TableInFile& t : first.content.source.tables)
             listed << t.name;
         QCOMPARE(listed, names);
-        QCOMPARE(first.content.tableIndex, 0);
+        QCOMPARE(first.content.source.tableIndex, 0);
 
         const tabulor::TableReadResult chosen = tabulor::readTableFile(path, index);
         QCOMPARE(chosen.error, QString());
         QCOMPARE(*chosen.content.table, before);
-        QCOMPARE(tabulor::readTableFile(path, names[index]).content.tableIndex, index);
+        QCOMPARE(tabulor::readTableFile(path, names[index]).content.source.tableIndex, index);
 
         const WaveTable edited = tablecases::presetValues("REV SAV");
-        QCOMPARE(tabulor::writeTableInPlace(path, chosen.content, edited), QString());
+        QCOMPARE(tabulor::writeTableInPlace(chosen.content.source, edited), QString());
         const QByteArray after = tablecases::readAll(path);
-        const tabulor::TableInFile& where = chosen.content.tables[size_t(index)];
+        const tabulor::TableInFile& where = chosen.content.source.tables[size_t(index)];
         QCOMPARE(after.left(where.begin()), bytes.left(where.begin()));
         QCOMPARE(after.right(bytes.size() - where.end()), bytes.right(bytes.size() - where.end()));
         QCOMPARE(numbersMasked(after), numbersMasked(bytes));
@@ -480,7 +481,7 @@ private slots:
         WaveTable ramp{};
         for (size_t x = 0; x < ramp.size(); ++x)
             ramp[x] = static_cast<std::uint8_t>(x);
-        QCOMPARE(tabulor::writeTableInPlace(path, read.content, ramp), QString());
+        QCOMPARE(tabulor::writeTableInPlace(read.content.source, ramp), QString());
         QByteArrayList expected{"-0"};
         for (int x = 1; x < 256; ++x)
             expected << "+" + QByteArray::number(x);
@@ -499,7 +500,7 @@ private slots:
         QVERIFY(tablecases::writeAll(path, firmwareHeader("\r\n")));
         const tabulor::TableReadResult saw = tabulor::readTableFile(path, QStringLiteral("saw"));
         QCOMPARE(saw.error, QString());
-        QCOMPARE(tabulor::writeTableInPlace(path, saw.content, tablecases::presetValues("ECG")),
+        QCOMPARE(tabulor::writeTableInPlace(saw.content.source, tablecases::presetValues("ECG")),
                  QString());
         QVERIFY(tablecases::writeAll(dir.filePath(QStringLiteral("main.c")),
                                      "#include \"waves.h\"\n"
@@ -531,7 +532,7 @@ private slots:
         QByteArray renamed = firmwareHeader("\n");
         renamed.replace("saw[256]", "ramp[256]");
         QVERIFY(tablecases::writeAll(path, renamed));
-        QCOMPARE(tabulor::writeTableInPlace(path, saw.content, WaveTable{}),
+        QCOMPARE(tabulor::writeTableInPlace(saw.content.source, WaveTable{}),
                  QStringLiteral("waves.h: the table \"saw\" is no longer in the file"));
         QCOMPARE(tablecases::readAll(path), renamed);
         // A table that moved is found by its name.
@@ -539,10 +540,62 @@ private slots:
         moved.replace("const uint8_t sine[256]",
                       "const uint8_t early[2] = {1, 2};\nconst uint8_t sine[256]");
         QVERIFY(tablecases::writeAll(path, moved));
-        QCOMPARE(tabulor::writeTableInPlace(path, saw.content, WaveTable{}), QString());
+        QCOMPARE(tabulor::writeTableInPlace(saw.content.source, WaveTable{}), QString());
         QCOMPARE(*tabulor::readTableFile(path, QStringLiteral("saw")).content.table, WaveTable{});
         QCOMPARE(*tabulor::readTableFile(path, QStringLiteral("sine")).content.table,
                  tablecases::presetValues("SIN"));
+    }
+
+    // Several tables of one file saved at once: each changes as a save of it alone would change
+    // it, everything else stays, and a file with one table that cannot be written is left as it
+    // was, with no temporary file beside it.
+    void severalTablesInOneWrite_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("edited");
+        QTest::addColumn<QString>("error");
+        const QByteArray header = firmwareHeader("\r\n");
+        QTest::newRow("first, third and last of five")
+            << header << QStringList{"sine", "saw", "ecg"} << QString();
+        QTest::newRow("a table with no change, and one with")
+            << header << QStringList{"triangle", "sqr"} << QString();
+        QByteArray shortTable = header;
+        shortTable.replace("const uint8_t sine[256]",
+                           "const uint8_t early[3] = {1, 2, 3};\r\nconst uint8_t sine[256]");
+        QTest::newRow("one of them holds 3 numbers")
+            << shortTable << QStringList{"sine", "early", "saw"}
+            << QStringLiteral("waves.h: table \"early\": 3 values, 256 needed");
+    }
+    void severalTablesInOneWrite() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, edited);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("waves.h"));
+        QVERIFY(tablecases::writeAll(path, bytes));
+        const tabulor::TableReadResult read = tabulor::readTableFile(path);
+        QCOMPARE(read.error, QString());
+        const tabulor::TableSource& source = read.content.source;
+        const tabulor::TableFormat& format = *tabulor::formatForFile(path);
+        std::map<int, WaveTable> changes;
+        QByteArray oneByOne = bytes;
+        for (const QString& name : edited) {
+            int index = 0;
+            while (source.tables[size_t(index)].name != name)
+                ++index;
+            // "triangle" keeps its values: nothing of it may change.
+            const WaveTable values = name == QStringLiteral("triangle")
+                                         ? tablecases::presetValues("TRIANGLE")
+                                         : tablecases::presetValues(index % 2 ? "ECG" : "REV SAV");
+            changes[index] = values;
+            if (error.isEmpty())
+                oneByOne = tabulor::rewriteTable(format, oneByOne, index, values);
+        }
+        QCOMPARE(tabulor::writeTablesInPlace(source, changes), error);
+        QCOMPARE(tablecases::readAll(path), oneByOne);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"waves.h"});
+        if (error.isEmpty())
+            for (const auto& [index, values] : changes)
+                QCOMPARE(*tabulor::readTableFile(path, index).content.table, values);
     }
 
     // Whether Ctrl+S may overwrite what was read: only when nothing of the file would be lost.
@@ -598,7 +651,7 @@ private slots:
         QVERIFY(tablecases::writeAll(dir.filePath(fileName), bytes));
         const tabulor::TableReadResult read = tabulor::readTableFile(dir.filePath(fileName));
         QCOMPARE(read.error, QString());
-        QCOMPARE(read.content.save, mode);
+        QCOMPARE(read.content.source.save, mode);
     }
 
     void unusedFileName_data() {

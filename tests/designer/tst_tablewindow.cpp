@@ -454,7 +454,7 @@ private slots:
         QVERIFY(tablecases::writeAll(path, original));
         const tabulor::TableReadResult before = tabulor::readTableFile(path, 2);
         QCOMPARE(before.error, QString());
-        const tabulor::TableInFile saw = before.content.tables[2];
+        const tabulor::TableInFile saw = before.content.source.tables[2];
 
         auto form = shownForm();
         QStringList offered;
@@ -646,7 +646,7 @@ private slots:
         QCOMPARE(tablecases::readAll(taken), QByteArray("mine"));
         const tabulor::TableReadResult saved = tabulor::readTableFile(fresh);
         QCOMPARE(saved.error, QString());
-        QCOMPARE(saved.content.save, tabulor::SaveMode::Rewrite);
+        QCOMPARE(saved.content.source.save, tabulor::SaveMode::Rewrite);
         QCOMPARE(form->Document->source().path, QFileInfo(fresh).absoluteFilePath());
         QCOMPARE(shownTitle(*form),
                  kBaseTitle + QStringLiteral(" — ") + QFileInfo(fresh).fileName());

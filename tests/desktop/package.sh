@@ -62,6 +62,15 @@ else
     grep -q '^License: GPL-3.0-or-later$' "$copyright" || fail "$copyright names no GPL-3.0-or-later"
 fi
 
+# The firmware image, when this build folder has one, exactly as built.
+hex=$build/firmware/dds-generator.hex
+if [[ -f $hex ]]; then
+    cmp -s "$hex" "$root/usr/share/dds-generator-tools/firmware/dds-generator.hex" ||
+        fail "the package does not hold $hex as built"
+else
+    echo "no firmware built in $build/firmware: its place in the package not checked"
+fi
+
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in libqt6widgets6 libqt6charts6 libqt6serialport6 fonts-wine fonts-crosextra-carlito; do
     grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"

@@ -35,25 +35,25 @@ QStringList tablesAsRead(const tabulor::TableFormat& format, const QByteArray& b
 
 void checkInPlace(const tabulor::TableFormat& format, const QByteArray& bytes,
                   const tabulor::TableFileContent& content) {
-    check(content.save == tabulor::SaveMode::InPlace);
-    check(content.tableIndex >= 0 && content.tableIndex < int(content.tables.size()));
-    const tabulor::TableInFile& where = content.tables[size_t(content.tableIndex)];
+    check(content.source.save == tabulor::SaveMode::InPlace);
+    check(content.source.tableIndex >= 0 && content.source.tableIndex < int(content.source.tables.size()));
+    const tabulor::TableInFile& where = content.source.tables[size_t(content.source.tableIndex)];
     tabulor::WaveTable flipped{};
     for (size_t x = 0; x < flipped.size(); ++x)
         flipped[x] = static_cast<std::uint8_t>(255 - (*content.table)[x]);
-    const QByteArray edited = tabulor::rewriteTable(format, bytes, content.tableIndex, flipped);
+    const QByteArray edited = tabulor::rewriteTable(format, bytes, content.source.tableIndex, flipped);
     check(edited.left(where.begin()) == bytes.left(where.begin()));
     check(edited.right(bytes.size() - where.end()) == bytes.right(bytes.size() - where.end()));
     const auto after = format.list(edited);
-    check(after.size() == content.tables.size());
-    check(after[size_t(content.tableIndex)].name == where.name);
+    check(after.size() == content.source.tables.size());
+    check(after[size_t(content.source.tableIndex)].name == where.name);
     QStringList before = tablesAsRead(format, bytes);
     QStringList now = tablesAsRead(format, edited);
     check(now.size() == before.size());
-    check(*tabulor::readTableAt(format, edited, content.tableIndex).table == flipped);
+    check(*tabulor::readTableAt(format, edited, content.source.tableIndex).table == flipped);
     // Every other table reads as it did, its values or its fault.
-    now.removeAt(content.tableIndex);
-    before.removeAt(content.tableIndex);
+    now.removeAt(content.source.tableIndex);
+    before.removeAt(content.source.tableIndex);
     check(now == before);
 }
 

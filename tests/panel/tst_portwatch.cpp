@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QWheelEvent>
 
 using kestrune::TForm1;
@@ -26,6 +27,16 @@ PortInfo port(const QString& name, const QString& stableName = {}) {
 
 QString lostText(const generator::VirtualLine& line) {
     return QStringLiteral("Порт %1 отключён").arg(QString::fromStdString(line.path()));
+}
+
+// One round of the port watch, as a tick of portWatch starts it, with the test's own timing: the
+// list is read on the worker thread and looked at. The window's own ticks are stopped, so that
+// no reading started before the test changed the ports can answer for this one.
+bool watchOnce(TForm1& form) {
+    form.portWatch->stop();
+    QSignalSpy read(form.cbPort, &kestrune::PortBox::listRead);
+    form.cbPort->follow();
+    return read.wait(10000);
 }
 
 } // namespace
@@ -109,8 +120,11 @@ void TestPortWatch::lostLineReportedOnce() {
     QCOMPARE(f.link(), TForm1::Link::Lost);
     QVERIFY(f.portWatch->isActive());
     QCOMPARE(f.cbPort->currentText(), QString::fromStdString(b.line.path()));
-    // Nothing more: no write is tried after the loss, so no write error follows.
-    QTest::qWait(400);
+    // Nothing more: no write is tried after the loss (no frame waits, no pause is timed, and the
+    // events already queued change nothing), so no write error follows.
+    const std::size_t written = b.writes.size();
+    QCoreApplication::processEvents();
+    QCOMPARE(b.writes.size(), written);
     QCOMPARE(b.errors.size(), 1);
 
     generator::VirtualLine fresh{{}, kKept, kLoadProof};
@@ -185,11 +199,13 @@ void TestPortWatch::appearingPortChosen() {
         QList<PortInfo> left = fake.ports();
         left.removeIf([&](const PortInfo& p) { return p.name == gone; });
         fake.set(left);
-        QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), left.size(), 3000);
+        QVERIFY(watchOnce(form));
+        QCOMPARE(form.cbPort->count(), left.size());
         QCOMPARE(form.cbPort->currentText(), gone); // not replaced by another port
     }
     fake.set(fake.ports() << port(appears, "/dev/serial/by-id/usb-Maker-" + appears));
-    QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), fake.ports().size(), 3000);
+    QVERIFY(watchOnce(form));
+    QCOMPARE(form.cbPort->count(), fake.ports().size());
     QCOMPARE(form.cbPort->currentText(), shown);
     const int i = form.cbPort->findText(appears);
     QCOMPARE(form.cbPort->itemData(i, Qt::ToolTipRole).toString(),
@@ -211,7 +227,8 @@ void TestPortWatch::typedTextNeverTouched() {
     QSignalSpy edits(edit, &QLineEdit::textChanged);
     const int reads = fake.reads();
     fake.set({port("ttyUSB0"), port("ttyACM0")});
-    QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), 2, 3000);
+    QVERIFY(watchOnce(form));
+    QCOMPARE(form.cbPort->count(), 2);
     QVERIFY(fake.reads() > reads);
     QCOMPARE(edit->text(), QString("/dev/serial/by-id/usb-X"));
     QCOMPARE(edit->selectedText(), QString("-"));
@@ -231,12 +248,22 @@ void TestPortWatch::openDropDownLeftAlone() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.cbPort->showPopup();
     QTRY_VERIFY(form.cbPort->view()->isVisible());
-    QSignalSpy ticks(form.portWatch, &QTimer::timeout);
+    form.portWatch->stop();
     fake.set({port("ttyS0"), port("ttyUSB0")});
-    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 2, 3000);
+    // Rounds of the watch while the drop-down is open read nothing and change nothing.
+    const int reads = fake.reads();
+    QSignalSpy read(form.cbPort, &kestrune::PortBox::listRead);
+    form.cbPort->follow();
+    form.cbPort->follow();
+    // A reading started all the same would be over once the worker threads are idle.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(fake.reads(), reads);
+    QCOMPARE(read.count(), 0);
     QCOMPARE(form.cbPort->count(), 1);
     form.cbPort->hidePopup();
-    QTRY_COMPARE_WITH_TIMEOUT(form.cbPort->count(), 2, 3000);
+    QVERIFY(watchOnce(form));
+    QCOMPARE(form.cbPort->count(), 2);
     QCOMPARE(form.cbPort->currentText(), QString("ttyS0"));
 }
 
@@ -249,6 +276,12 @@ void TestPortWatch::listNotFollowedWhileConnected() {
     b.click(f.btnDisconnect);
     QVERIFY(f.portWatch->isActive());
     QCOMPARE(f.portWatch->interval(), 1000);
+    // And its tick reads the list again: the one test that waits for the watch's own clock.
+    fake.setNames({"ttyUSB3"});
+    QSignalSpy read(f.cbPort, &kestrune::PortBox::listRead);
+    QVERIFY(read.wait(5000));
+    QCOMPARE(f.cbPort->count(), 1);
+    QCOMPARE(f.cbPort->itemText(0), QString("ttyUSB3"));
 }
 
 void TestPortWatch::lastPortChosenAtStart_data() {
@@ -395,8 +428,8 @@ void TestPortWatch::wheelRestSendsOneFrame() {
     QVERIFY2(got[0].intact(), generator::describe(got[0]).c_str());
     QVERIFY(pausedAtWrites(b.writes, 1));
     QCOMPARE(asBytes(b.values()), frameBytes(0, 0, 530));
-    // And only one: the resting wheel is not sent again.
-    PanelFixture::waitFor([] { return false; }, TForm1::kWheelRestMs + 100);
+    // And only one: the wheel's rest is no longer timed, so nothing more is coming.
+    QVERIFY(!f.wheelRest->isActive());
     QCOMPARE(b.line.reports().size(), std::size_t(1));
     QVERIFY(b.errors.isEmpty());
 
@@ -415,9 +448,14 @@ void TestPortWatch::wheelWhileDisconnectedSendsNothing() {
     TForm1& f = *b.form;
     b.connect();
     wheelUp(f.ZelkKnob1);
+    QVERIFY(f.wheelRest->isActive());
     b.click(f.btnDisconnect);
-    PanelFixture::waitFor([] { return false; }, TForm1::kWheelRestMs + 200);
+    // Its rest is no longer timed, and a rest that came all the same would send nothing.
+    QVERIFY(!f.wheelRest->isActive());
+    f.ZelkKnob1WheelRest();
+    QCoreApplication::processEvents();
     QVERIFY(b.line.bytes().empty());
+    QVERIFY(b.writes.empty());
     QCOMPARE(f.link(), TForm1::Link::Disconnected);
     // A disabled knob takes no wheel at all.
     const int at = f.ZelkKnob1->Position();

@@ -27,6 +27,12 @@ strip_copy() { # FILE DIR: copied without symbols, which the packages do not nee
 
 strip_copy "$build/bin/tabulor.exe" "$dist"
 strip_copy "$build/bin/kestrune.exe" "$dist"
+# The generator's firmware image, from the Linux build (`./run firmware`): the AVR build is the
+# same whichever desktop it ships for.
+hex=${DDSGEN_FIRMWARE_HEX:-$tree/build/firmware/dds-generator.hex}
+[[ -f $hex ]] || { echo "package.sh: no $hex: build it with ./run firmware" >&2; exit 1; }
+mkdir -p "$dist/firmware"
+install -m 644 "$hex" "$dist/firmware/"
 # Qt's libraries the programs load (Svg for the SVG image and icon plugins that draw the window
 # icons), then the plugins in the folders Qt looks for beside the program.
 for lib in Core Gui Widgets SerialPort Charts Svg; do

@@ -1,0 +1,334 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Bench window beside the panel: how it is opened, what a plain start does without it, and
+// its bookmarks sent over a real pseudo-terminal.
+#include "panel/Bench.h"
+#include "tests/panel/PanelFixture.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using kestrune::Bench;
+using kestrune::BenchWindow;
+using kestrune::Bookmark;
+using kestrune::TForm1;
+
+namespace {
+
+QList<BenchWindow*> benchWindows() {
+    QList<BenchWindow*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<BenchWindow*>(w))
+            found << b;
+    return found;
+}
+
+void storeBookmarks(const QList<Bookmark>& list) {
+    QSettings().clear();
+    kestrune::BookmarkModel m;
+    for (const Bookmark& b : list)
+        m.add(b);
+}
+
+// The panel as main() makes it: the window and its Bench.
+struct BenchFixture : PanelFixture {
+    Bench* bench = new Bench(*form);
+    // Without a window manager (Xvfb) nothing activates a window but the program.
+    bool active() {
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form.get());
+    }
+};
+
+QMenu* openMenu() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
+            return m;
+    return nullptr;
+}
+
+} // namespace
+
+class TestBench : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void plainStartMakesAndReadsNothing();
+    void openedByKeyAndMenu_data();
+    void openedByKeyAndMenu();
+    void bookmarkSentAsOneFrame_data();
+    void bookmarkSentAsOneFrame();
+    void bookmarkWhileDisconnectedSendsNothing();
+    void bookmarksEditedInTheWindowSurviveARestart();
+    void importAndExportFromTheWindow();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestBench::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath("config")));
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+             m_dir.filePath("config"));
+    QCoreApplication::setOrganizationName("Orvane Electronics");
+    QCoreApplication::setApplicationName("Kestrune");
+}
+
+void TestBench::init() {
+    QSettings().clear();
+}
+
+void TestBench::cleanup() {
+    if (QMenu* m = openMenu())
+        m->close();
+}
+
+// A start and the panel's own work, with bookmarks in the store: no Bench window, the bookmarks
+// unread (the window, opened later, shows what the store holds then), and no new key written.
+void TestBench::plainStartMakesAndReadsNothing() {
+    storeBookmarks({{"at start", true, 0, 100}});
+    BenchFixture b;
+    QVERIFY(benchWindows().isEmpty());
+    b.connect();
+    b.click(b.form->btnStart);
+    QCOMPARE(b.frames().size(), std::size_t(1));
+    QCOMPARE(asBytes(b.values()), frameBytes(1, 0, 1000));
+    QVERIFY(benchWindows().isEmpty());
+    QVERIFY(b.bench->window() == nullptr);
+    storeBookmarks({{"later", false, 4, 2000}});
+    QSettings().setValue("lastPort", QString::fromStdString(b.line.path()));
+    QSettings().sync();
+    const QStringList keys = QSettings().allKeys();
+
+    QVERIFY(b.active());
+    QTest::keyClick(b.form.get(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(benchWindows().size(), 1);
+    BenchWindow* w = b.bench->window();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(w->bookmarkList->model()->rowCount(), 1);
+    QCOMPARE(w->bookmarkList->model()->data(w->bookmarkList->model()->index(0, 0), Qt::EditRole),
+             QVariant("later"));
+    QCOMPARE(QSettings().allKeys(), keys); // opening reads, it writes nothing
+    // Twice: the same window, not a second one.
+    QTest::keyClick(b.form.get(), Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(benchWindows().size(), 1);
+}
+
+void TestBench::openedByKeyAndMenu_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+B on the panel") << "key";
+    QTest::newRow("right-click on the panel's background, Bench…") << "background";
+    QTest::newRow("right-click on the waveform box, Bench…") << "waves";
+    QTest::newRow("right-click on the knob: no menu, the knob's own") << "knob";
+}
+
+void TestBench::openedByKeyAndMenu() {
+    QFETCH(QString, how);
+    BenchFixture b;
+    QVERIFY(b.active());
+    if (how == "key") {
+        QTest::keyClick(b.form.get(), Qt::Key_B, Qt::ControlModifier);
+    } else {
+        QWidget* target = how == "waves"  ? static_cast<QWidget*>(b.form->rgWave)
+                          : how == "knob" ? static_cast<QWidget*>(b.form->ZelkKnob1)
+                                          : b.form.get();
+        // A spot on the panel that no control covers, else the middle of the control.
+        const QPoint at = how == "background" ? QPoint(352, 340) : target->rect().center();
+        QVERIFY(how != "background" || b.form->childAt(at) == nullptr);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &e);
+        QMenu* menu = openMenu();
+        if (how == "knob") {
+            QVERIFY(menu == nullptr);
+            QVERIFY(benchWindows().isEmpty());
+            return;
+        }
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions()[0]->text(), QString("Bench…"));
+        QVERIFY(benchWindows().isEmpty()); // not before the item is chosen
+        menu->actions()[0]->trigger();
+    }
+    QCOMPARE(benchWindows().size(), 1);
+    QVERIFY(b.bench->window()->isVisible());
+    QVERIFY(!b.bench->window()->isModal());
+    QCOMPARE(b.bench->window()->windowTitle(), QString("Bench"));
+    QCOMPARE(b.bench->window()->pages->tabText(0), QString("Bookmarks"));
+    // The panel is as it was: still usable and in its own state.
+    QCOMPARE(enabledMask(*b.form), QString("110000000"));
+}
+
+void TestBench::bookmarkSentAsOneFrame_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Ctrl+2 on the panel, the Bench window never opened") << "panel key";
+    QTest::newRow("Ctrl+2 on the Bench window") << "bench key";
+    QTest::newRow("double-click on the second bookmark") << "double-click";
+}
+
+// The second bookmark, then the first: each is one whole frame with its setting, and the panel's
+// field, knob, range, waveform and START/STOP follow it.
+void TestBench::bookmarkSentAsOneFrame() {
+    QFETCH(QString, how);
+    storeBookmarks({{"low", false, 1, 440}, {"high", true, 4, 25000}});
+    BenchFixture b;
+    TForm1& f = *b.form;
+    b.connect();
+    QVERIFY(b.active());
+    const auto send = [&](int row) {
+        if (how == "panel key") {
+            QTest::keyClick(&f, Qt::Key(Qt::Key_1 + row), Qt::ControlModifier);
+            return;
+        }
+        b.bench->open();
+        BenchWindow* w = b.bench->window();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (how == "bench key") {
+            QTest::keyClick(w, Qt::Key(Qt::Key_1 + row), Qt::ControlModifier);
+        } else {
+            const QRect r = w->bookmarkList->visualRect(w->bookmarkList->model()->index(row, 0));
+            // A double-click begins with a press, as the window system delivers it.
+            QTest::mousePress(w->bookmarkList->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseRelease(w->bookmarkList->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(w->bookmarkList->viewport(), Qt::LeftButton, {}, r.center());
+        }
+    };
+    send(1);
+    auto got = b.frames(1);
+    QCOMPARE(got.size(), std::size_t(1));
+    QVERIFY2(got[0].intact(), generator::describe(got[0]).c_str());
+    QCOMPARE(asBytes(b.values()), frameBytes(1, 4, 25000));
+    QCOMPARE(f.seFreq->Value(), 25000);
+    QCOMPARE(f.rgWave->ItemIndex(), 4);
+    QCOMPARE(f.rgRange->ItemIndex(), 3); // 10kHz reaches no further than 10000 Hz
+    QCOMPARE(f.ZelkKnob1->Position() * f.Scale, 25000);
+    QVERIFY(!f.btnStart->isEnabled());
+    QVERIFY(f.btnStop->isEnabled());
+    QCOMPARE(benchWindows().size(), how == "panel key" ? 0 : 1);
+
+    send(0);
+    got = b.frames(2);
+    QCOMPARE(got.size(), std::size_t(2));
+    QVERIFY(pausedAtWrites(b.writes, 2));
+    QCOMPARE(asBytes(b.values()), frameBytes(1, 4, 25000) + frameBytes(0, 1, 440));
+    QCOMPARE(f.seFreq->Value(), 440);
+    QCOMPARE(f.rgWave->ItemIndex(), 1);
+    // The narrowest range that reaches it: the knob shows it exactly.
+    QCOMPARE(f.rgRange->ItemIndex(), 1);
+    QCOMPARE(f.ZelkKnob1->Position(), 44);
+    QVERIFY(f.btnStart->isEnabled());
+    QVERIFY(!f.btnStop->isEnabled());
+    // A key with no bookmark sends nothing; the panel's own SET sends the bookmark's setting.
+    QTest::keyClick(how == "panel key" ? static_cast<QWidget*>(&f) : b.bench->window(), Qt::Key_9,
+                    Qt::ControlModifier);
+    b.click(f.btnSend);
+    got = b.frames(3);
+    QCOMPARE(got.size(), std::size_t(3));
+    QCOMPARE(asBytes(b.values()).right(7), frameBytes(0, 1, 440));
+    QVERIFY(b.errors.isEmpty());
+}
+
+void TestBench::bookmarkWhileDisconnectedSendsNothing() {
+    storeBookmarks({{"sqr", true, 4, 1000}});
+    BenchFixture b;
+    QVERIFY(b.active());
+    QTest::keyClick(b.form.get(), Qt::Key_1, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QVERIFY(b.writes.empty());
+    QVERIFY(b.errors.isEmpty());
+    QCOMPARE(b.form->rgWave->ItemIndex(), 4);
+    // Connected, START sends the bookmark's setting.
+    b.connect();
+    b.click(b.form->btnStart);
+    QCOMPARE(b.frames().size(), std::size_t(1));
+    QCOMPARE(asBytes(b.values()), frameBytes(1, 4, 1000));
+}
+
+// Added from the panel's state, renamed, reordered and deleted in the window; after a restart
+// (a new panel and Bench over the same store) the list is the same and Ctrl+1 sends its first.
+void TestBench::bookmarksEditedInTheWindowSurviveARestart() {
+    {
+        BenchFixture b;
+        TForm1& f = *b.form;
+        b.connect();
+        b.choose(f.rgWave, 2);
+        QCOMPARE(b.frames(1).size(), std::size_t(1));
+        b.bench->open();
+        BenchWindow* w = b.bench->window();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->btnAddBookmark->click(); // SAW 1000 Hz stopped
+        b.click(f.btnStart);
+        QCOMPARE(b.frames(2).size(), std::size_t(2));
+        w->btnAddBookmark->click(); // SAW 1000 Hz running
+        w->btnAddBookmark->click();
+        QCOMPARE(w->bookmarkList->currentIndex().row(), 2);
+        w->btnDeleteBookmark->click();
+        QCOMPARE(w->bookmarkList->model()->rowCount(), 2);
+        w->bookmarkList->setCurrentIndex(w->bookmarkList->model()->index(1, 0));
+        w->btnBookmarkUp->click();
+        QCOMPARE(w->bookmarkList->currentIndex().row(), 0);
+        w->btnRenameBookmark->click();
+        auto* editor = w->bookmarkList->viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(editor->text(), QString("SAW, 1000 Hz, running"));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "Saw, running");
+        QCOMPARE(editor->text(), QString("Saw, running"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The item view takes the edit from a queued call.
+        QTRY_COMPARE(
+            w->bookmarkList->model()->data(w->bookmarkList->model()->index(0, 0), Qt::EditRole),
+            QVariant("Saw, running"));
+    }
+    BenchFixture b;
+    QVERIFY(benchWindows().isEmpty());
+    b.connect();
+    QVERIFY(b.active());
+    QTest::keyClick(b.form.get(), Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(b.frames(1).size(), std::size_t(1));
+    QCOMPARE(asBytes(b.values()), frameBytes(1, 2, 1000));
+    b.bench->open();
+    const auto* model = b.bench->window()->bookmarkList->model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->data(model->index(0, 0), Qt::EditRole), QVariant("Saw, running"));
+    QCOMPARE(model->data(model->index(1, 0), Qt::EditRole), QVariant("SAW, 1000 Hz, stopped"));
+    QCOMPARE(model->data(model->index(0, 0), Qt::DisplayRole),
+             QVariant("Ctrl+1   Saw, running   (SAW, 1000 Hz, running)"));
+}
+
+void TestBench::importAndExportFromTheWindow() {
+    storeBookmarks({{"mine", false, 0, 100}});
+    BenchFixture b;
+    b.bench->open();
+    BenchWindow* w = b.bench->window();
+    const QString damaged = m_dir.filePath("damaged.txt");
+    {
+        QFile f(damaged);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("kestrune-bookmarks 1\nok\tSIN\t100\t1\nbad\tSIN\t100\t7\n");
+    }
+    w->importBookmarks(damaged);
+    QCOMPARE(b.errors, QStringList{damaged + ": line 3: run flag \"7\" is not 0 or 1"});
+    QCOMPARE(w->bookmarkList->model()->rowCount(), 1);
+    const QString out = m_dir.filePath("out.txt");
+    w->exportBookmarks(out);
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("kestrune-bookmarks 1\nmine\tSIN\t100\t0\n"));
+    w->importBookmarks(out);
+    QCOMPARE(w->bookmarkList->model()->rowCount(), 2);
+    w->exportBookmarks(m_dir.path());
+    QCOMPARE(b.errors.size(), 2);
+    QCOMPARE(b.errors[1], m_dir.path() + ": not a regular file");
+}
+
+QTEST_MAIN(TestBench)
+#include "tst_bench.moc"
