@@ -43,31 +43,38 @@ void noSleep(avr_t*, avr_cycle_count_t) {}
 // simavr talks on stdout about what it loads; the emulator's users print their own lines.
 void quietLogger(avr_t*, const int, const char*, va_list) {}
 
-// simavr prints notes on stdout past its logger while it reads a file and makes a part; our
-// users' stdout is theirs, so it points at /dev/null meanwhile.
-class StdoutMuted {
+// simavr prints notes on stdout and complaints on stderr past its logger while it reads a file
+// and makes a part; our users' output is theirs (what went wrong comes back as an error), so both
+// point at /dev/null meanwhile.
+class OutputMuted {
 public:
-    StdoutMuted() {
+    OutputMuted() {
         std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
+        std::fflush(stderr);
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (m_saved >= 0 && null >= 0)
-            ::dup2(null, STDOUT_FILENO);
+        for (int i = 0; i < 2; ++i) {
+            m_saved[i] = ::dup(kFds[i]);
+            if (m_saved[i] >= 0 && null >= 0)
+                ::dup2(null, kFds[i]);
+        }
         if (null >= 0)
             ::close(null);
     }
-    ~StdoutMuted() {
+    ~OutputMuted() {
         std::fflush(stdout);
-        if (m_saved >= 0) {
-            ::dup2(m_saved, STDOUT_FILENO);
-            ::close(m_saved);
-        }
+        std::fflush(stderr);
+        for (int i = 0; i < 2; ++i)
+            if (m_saved[i] >= 0) {
+                ::dup2(m_saved[i], kFds[i]);
+                ::close(m_saved[i]);
+            }
     }
-    StdoutMuted(const StdoutMuted&) = delete;
-    StdoutMuted& operator=(const StdoutMuted&) = delete;
+    OutputMuted(const OutputMuted&) = delete;
+    OutputMuted& operator=(const OutputMuted&) = delete;
 
 private:
-    int m_saved = -1;
+    static constexpr int kFds[2] = {STDOUT_FILENO, STDERR_FILENO};
+    int m_saved[2] = {-1, -1};
 };
 
 } // namespace
@@ -115,7 +122,7 @@ FirmwareEmulator::FirmwareEmulator(const std::string& elfPath) : m_impl(std::mak
         throw EmulatorError(elfPath + ": too large for an ATmega8 firmware");
     int read = -1;
     {
-        const StdoutMuted muted;
+        const OutputMuted muted;
         read = elf_read_firmware(elfPath.c_str(), &m_impl->elf);
     }
     if (read != 0 || !m_impl->elf.flash)
@@ -126,7 +133,7 @@ FirmwareEmulator::FirmwareEmulator(const std::string& elfPath) : m_impl(std::mak
     avr_global_logger_set(quietLogger);
     avr_t* avr = nullptr;
     {
-        const StdoutMuted muted;
+        const OutputMuted muted;
         avr = avr_make_mcu_by_name("atmega8");
         if (avr)
             avr_init(avr);

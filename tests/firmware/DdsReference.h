@@ -60,7 +60,7 @@ inline Tables firmwareTables() {
     const QString header = QStringLiteral(DDSGEN_SOURCE_DIR "/firmware/user_waves.h");
     for (int i = 0; i < 5; ++i) {
         const tabulor::TableReadResult r = tabulor::readTableFile(header, i);
-        if (!r.error.isEmpty() || !r.content.table || r.content.tables.size() != 5) {
+        if (!r.error.isEmpty() || !r.content.table || r.content.source.tables.size() != 5) {
             t.error = r.error.isEmpty() ? header + QStringLiteral(": not five tables") : r.error;
             return t;
         }
