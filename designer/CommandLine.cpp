@@ -77,8 +77,9 @@ struct Options {
                             QStringLiteral("With --spectrum: the output frequency in Hz."),
                             QStringLiteral("HZ")};
     QCommandLineOption rate{QStringLiteral("rate"),
-                            QStringLiteral("With --spectrum: the sample rate in Hz (default %1).")
-                                .arg(kDefaultSampleRate, 0, 'f', 0),
+                            QStringLiteral("With --spectrum: the sample rate in Hz (default %1, "
+                                           "the generator's 16 MHz / 11).")
+                                .arg(kDefaultSampleRate, 0, 'f', 3),
                             QStringLiteral("HZ")};
     QCommandLineOption bits{QStringLiteral("bits"),
                             QStringLiteral("With --spectrum: the accumulator's bits, %1 to %2 "

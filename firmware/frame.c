@@ -3,8 +3,10 @@
 
 #include "config.h"
 
+#include <string.h>
+
 void frame_reader_init(struct frame_reader* r) {
-    *r = (struct frame_reader){0};
+    memset(r, 0, sizeof *r);
 }
 
 static uint32_t sat_add(uint32_t a, uint32_t b) {

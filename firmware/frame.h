@@ -22,6 +22,10 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 struct frame_setting {
     uint8_t run;   // 0 stopped, 1 running
     uint8_t wave;  // 0..WAVE_COUNT-1
@@ -53,3 +57,7 @@ bool frame_pending(const struct frame_reader* r);
 
 // The line has been quiet for QUIET_TICKS: the open burst ends. True when it was a frame to take.
 bool frame_quiet(struct frame_reader* r, struct frame_setting* out);
+
+#ifdef __cplusplus
+}
+#endif

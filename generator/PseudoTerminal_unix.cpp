@@ -23,6 +23,10 @@ PseudoTerminal::PseudoTerminal() {
     m_path = name;
     // A write to a full line returns at once instead of waiting for the near end to read.
     ::fcntl(m_far, F_SETFL, ::fcntl(m_far, F_GETFL) | O_NONBLOCK);
+    // A program started meanwhile (a test's child process) gets no copy of either end: a copy of
+    // the far end would keep the line up after closeFarEnd().
+    for (const int fd : {m_far, m_near})
+        ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
 }
 
 PseudoTerminal::~PseudoTerminal() {

@@ -4,10 +4,13 @@
 #include "knob/uZelkKnob.h"
 #include "panel/uMain.h"
 #include "platform/ErrorBox.h"
+#include "platform/Text.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -39,7 +42,12 @@ BenchWindow::BenchWindow(TForm1& panel, BookmarkModel& bookmarks, QWidget* paren
     pages = new QTabWidget(this);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(pages);
+    pages->addTab(makeBookmarkPage(), QStringLiteral("Bookmarks"));
+    pages->addTab(makeLogPage(), QStringLiteral("Log"));
+    resize(520, 320);
+}
 
+QWidget* BenchWindow::makeBookmarkPage() {
     auto* bookmarkPage = new QWidget(pages);
     bookmarkList = new QListView(bookmarkPage);
     bookmarkList->setObjectName(QStringLiteral("bookmarkList"));
@@ -62,7 +70,6 @@ BenchWindow::BenchWindow(TForm1& panel, BookmarkModel& bookmarks, QWidget* paren
     auto* row = new QHBoxLayout(bookmarkPage);
     row->addWidget(bookmarkList, 1);
     row->addLayout(buttons);
-    pages->addTab(bookmarkPage, QStringLiteral("Bookmarks"));
 
     connect(bookmarkList, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& i) { emit bookmarkChosen(i.row()); });
@@ -89,7 +96,69 @@ BenchWindow::BenchWindow(TForm1& panel, BookmarkModel& bookmarks, QWidget* paren
         if (!path.isEmpty())
             importBookmarks(path);
     });
-    resize(520, 320);
+    return bookmarkPage;
+}
+
+QWidget* BenchWindow::makeLogPage() {
+    FrameLog* log = m_panel.frameLog();
+    auto* page = new QWidget(pages);
+    logView = new QTableView(page);
+    logView->setObjectName(QStringLiteral("logView"));
+    logView->setModel(log);
+    logView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    logView->verticalHeader()->hide();
+    // Fixed widths: fitting the columns to their contents would read every row at each frame.
+    logView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    logView->horizontalHeader()->setStretchLastSection(true);
+    lbLogCount = new QLabel(page);
+    lbLogCount->setObjectName(QStringLiteral("lbLogCount"));
+    btnSaveLog = button(QStringLiteral("Save CSV…"), page, "btnSaveLog");
+    btnClearLog = button(QStringLiteral("Clear"), page, "btnClearLog");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lbLogCount, 1);
+    buttons->addWidget(btnClearLog);
+    buttons->addWidget(btnSaveLog);
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(logView, 1);
+    column->addLayout(buttons);
+
+    // The newest frame is at the bottom; the view follows it unless the user scrolled away.
+    connect(log, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+        QScrollBar* bar = logView->verticalScrollBar();
+        m_followLog = bar->value() == bar->maximum();
+    });
+    connect(log, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_followLog)
+            logView->scrollToBottom();
+        showLogCount();
+    });
+    connect(log, &QAbstractItemModel::rowsRemoved, this, [this] { showLogCount(); });
+    connect(log, &QAbstractItemModel::modelReset, this, [this] { showLogCount(); });
+    connect(btnClearLog, &QPushButton::clicked, log, &FrameLog::clear);
+    connect(btnSaveLog, &QPushButton::clicked, this, [this] {
+        const QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Save the frame log"), QString(),
+                                         QStringLiteral("CSV (*.csv);;All files (*)"));
+        if (!path.isEmpty())
+            saveLog(path);
+    });
+    showLogCount();
+    logView->scrollToBottom();
+    return page;
+}
+
+void BenchWindow::showLogCount() {
+    const FrameLog* log = m_panel.frameLog();
+    lbLogCount->setText(QStringLiteral("%1 frames (the last %2 are kept)")
+                            .arg(log->rowCount())
+                            .arg(log->capacity()));
+}
+
+void BenchWindow::saveLog(const QString& path) {
+    const QString error = saveFrameCsv(path, *m_panel.frameLog());
+    if (!error.isEmpty())
+        platform::showError(this,
+                            QStringLiteral("%1: %2").arg(platform::escaped(path, 200), error));
 }
 
 int BenchWindow::currentRow() const {

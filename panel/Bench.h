@@ -3,10 +3,12 @@
 
 #include "panel/Bookmarks.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QWidget>
 #include <memory>
 
@@ -14,7 +16,7 @@ namespace kestrune {
 
 class TForm1;
 
-// The Bench window beside the panel, not modal: the bookmarks page.
+// The Bench window beside the panel, not modal: the bookmarks page and the log of the frames sent.
 class BenchWindow : public QWidget {
     Q_OBJECT
 public:
@@ -30,21 +32,31 @@ public:
     QPushButton* btnExportBookmarks;
     QPushButton* btnImportBookmarks;
 
+    QTableView* logView;
+    QLabel* lbLogCount;
+    QPushButton* btnSaveLog;
+    QPushButton* btnClearLog;
+
     // What the buttons do once their file dialog has a name; a failure is shown in the error box.
     void exportBookmarks(const QString& path);
     void importBookmarks(const QString& path);
+    void saveLog(const QString& path);
 
 signals:
     // A double-click on a bookmark.
     void bookmarkChosen(int row);
 
 private:
+    QWidget* makeBookmarkPage();
+    QWidget* makeLogPage();
+    void showLogCount();
     int currentRow() const;
     void addCurrent();
     void moveCurrent(int by);
 
     TForm1& m_panel;
     BookmarkModel& m_bookmarks;
+    bool m_followLog = true;
 };
 
 // What the panel gains beside its own controls: Ctrl+B and the "Bench…" item of its right-click

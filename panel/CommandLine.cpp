@@ -2,7 +2,10 @@
 #include "panel/CommandLine.h"
 
 #include "panel/Frame.h"
+#include "panel/FrameLog.h"
 #include "panel/FrameWriter.h"
+#include "panel/Sweep.h"
+#include "panel/SweepRunner.h"
 #include "platform/CommandLineTool.h"
 #include "platform/SerialPort.h"
 #include "platform/Termination.h"
@@ -111,6 +114,235 @@ int sendFrame(const QString& name, const GeneratorSetting& setting) {
     return kExitDone;
 }
 
+// "100:10000": two whole numbers.
+std::optional<std::pair<quint32, quint32>> sweepRange(const QString& text) {
+    const QStringList parts = text.split(u':');
+    if (parts.size() != 2)
+        return std::nullopt;
+    const auto start = frequency(parts[0]);
+    const auto stop = frequency(parts[1]);
+    if (!start || !stop)
+        return std::nullopt;
+    return std::pair{*start, *stop};
+}
+
+// A whole number from `low` to `high`, digits only.
+std::optional<int> count(const QString& text, int low, int high) {
+    bool ok = false;
+    const int n = text.toInt(&ok, 10);
+    if (!ok || n < low || n > high || text != QString::number(n))
+        return std::nullopt;
+    return n;
+}
+
+// Sends the plan's points on the port, one frame each, a dwell apart, printing each point as its
+// frame is out and logging every frame to `log` when it is open. Ends after the last point's
+// frame. SIGINT and SIGTERM: the frame under way is finished, one frame with the run flag 0
+// follows, the log is kept and the port closed, then the program ends by the signal.
+int runSweep(const QString& name, const SweepPlan& plan, std::chrono::microseconds dwell, int wave,
+             FrameCsvFile& log) {
+    platform::TBComPort port;
+    port.SetPort(name);
+    port.Open();
+
+    QEventLoop loop;
+    QEventLoop* waiting = &loop; // the loop to leave when a frame is out
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.setTimerType(Qt::PreciseTimer);
+    GeneratorState state;
+    state.set({kRunning, wave, plan.start, kStartRange});
+    FrameWriter frames(
+        port,
+        [&](int ms) {
+            pause.setInterval(ms);
+            pause.start();
+        },
+        state);
+    std::optional<platform::EComPort> failure;
+    SweepRunner runner(
+        plan, dwell,
+        [&](quint32 hz) {
+            state.setFrequency(hz);
+            try {
+                frames.request();
+            } catch (const platform::EComPort& e) {
+                failure = e;
+                runner.fail(e.message());
+            }
+        },
+        [&] { return !frames.pending(); });
+    bool stopping = false;
+    // Each frame out: its line on standard output (a point of the sweep) and its row in the log.
+    frames.setOnFrame([&](const FrameRecord& r) {
+        log.append(r);
+        // The frame that stops the generator is no point of the sweep.
+        if (r.FStart() != kRunning)
+            return;
+        const double seconds = double(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          r.lead - runner.startedAt())
+                                          .count()) /
+                               1e6;
+        platform::printOut(QStringLiteral("%1\t%2\n").arg(seconds, 0, 'f', 3).arg(r.Freq()));
+    });
+    const auto leaveWhenIdle = [&] {
+        if (!frames.pending() && (runner.phase() == SweepRunner::Phase::Done || failure))
+            waiting->quit();
+    };
+    QObject::connect(&pause, &QTimer::timeout, &loop, [&] {
+        try {
+            frames.pauseOver();
+        } catch (const platform::EComPort& e) {
+            failure = e;
+            runner.fail(e.message());
+        }
+        leaveWhenIdle();
+    });
+    QObject::connect(&runner, &SweepRunner::finished, &loop, leaveWhenIdle);
+    port.SetOnLost([&] {
+        failure = platform::EComPort(platform::comport::lost(name));
+        frames.drop();
+        pause.stop();
+        runner.fail(failure->message());
+        waiting->quit();
+    });
+    // Waits in a loop of its own until the frame under way is out (or the line fails).
+    const auto finishFrame = [&] {
+        if (!frames.pending() || failure)
+            return;
+        QEventLoop inner;
+        waiting = &inner;
+        inner.exec();
+        waiting = &loop;
+    };
+    platform::onTermination([&] {
+        if (std::exchange(stopping, true))
+            return;
+        runner.stop();
+        finishFrame();
+        // The generator is left stopped at the point it had reached.
+        if (!failure && port.Connected()) {
+            state.setRunning(false);
+            try {
+                frames.request();
+                finishFrame();
+            } catch (const platform::EComPort&) {
+            }
+        }
+        if (log.rows() > 0)
+            log.commit();
+        port.Close();
+    });
+    const auto forget = qScopeGuard([] { platform::onTermination({}); });
+
+    runner.start();
+    log.setOrigin(runner.startedAt());
+    if (runner.phase() != SweepRunner::Phase::Done || frames.pending())
+        loop.exec();
+    port.Close();
+    if (failure)
+        throw *failure;
+    return kExitDone;
+}
+
+struct SweepOptions {
+    const QCommandLineOption& port;
+    const QCommandLineOption& wave;
+    const QCommandLineOption& sweep;
+    const QCommandLineOption& points;
+    const QCommandLineOption& step;
+    const QCommandLineOption& logScale;
+    const QCommandLineOption& dwell;
+    const QCommandLineOption& upDown;
+    const QCommandLineOption& repeat;
+    const QCommandLineOption& log;
+};
+
+// --sweep: the plan checked in full before the port is opened, so a refused command sends nothing.
+int runSweepCommand(const QCommandLineParser& parser, const SweepOptions& o) {
+    const auto refuse = [](const QString& problem) { return platform::usageError(problem); };
+    if (!parser.isSet(o.port) || parser.value(o.port).isEmpty())
+        return refuse(QStringLiteral("no port given: --port P names the line to send on"));
+    const auto range = sweepRange(parser.value(o.sweep));
+    if (!range)
+        return refuse(QStringLiteral("sweep %1 is not START:STOP, two whole numbers from %2 Hz")
+                          .arg(escaped(parser.value(o.sweep)), frequencyRange()));
+    if (parser.isSet(o.points) == parser.isSet(o.step))
+        return refuse(QStringLiteral("give the sweep either --points N or --step HZ"));
+    SweepPlan plan;
+    plan.start = range->first;
+    plan.stop = range->second;
+    plan.logScale = parser.isSet(o.logScale);
+    plan.upDown = parser.isSet(o.upDown);
+    if (parser.isSet(o.points)) {
+        const auto n = count(parser.value(o.points), 2, kMostSweepPoints);
+        if (!n)
+            return refuse(QStringLiteral("points %1 is not a whole number from 2 to %2")
+                              .arg(escaped(parser.value(o.points)))
+                              .arg(kMostSweepPoints));
+        plan.points = *n;
+    } else {
+        const auto hz = count(parser.value(o.step), 1, int(kMaxFreq));
+        if (!hz)
+            return refuse(QStringLiteral("step %1 is not a whole number from 1 to %2 Hz")
+                              .arg(escaped(parser.value(o.step)))
+                              .arg(kMaxFreq));
+        plan.step = quint32(*hz);
+    }
+    const auto repeats = count(parser.value(o.repeat), 0, kMostRepeats);
+    if (!repeats)
+        return refuse(QStringLiteral("repeat %1 is not a whole number from 0 (endless) to %2")
+                          .arg(escaped(parser.value(o.repeat)))
+                          .arg(kMostRepeats));
+    plan.repeat = *repeats;
+    if (const QString problem = plan.problem(); !problem.isEmpty())
+        return refuse(problem);
+    if (!parser.isSet(o.dwell))
+        return refuse(QStringLiteral("no dwell given: --dwell MS, at least %1 (what one frame "
+                                     "takes)")
+                          .arg(dwellText(kShortestDwell)));
+    const auto dwellTime = parseDwell(parser.value(o.dwell));
+    if (!dwellTime)
+        return refuse(QStringLiteral("dwell %1 is not a time such as 500, 500ms or 0.5s (up to "
+                                     "24 hours, to the microsecond)")
+                          .arg(escaped(parser.value(o.dwell))));
+    if (*dwellTime < kShortestDwell)
+        return refuse(QStringLiteral("dwell %1 is shorter than one frame takes: the shortest is %2")
+                          .arg(escaped(parser.value(o.dwell)), dwellText(kShortestDwell)));
+    const auto waveNo = waveNumber(parser.value(o.wave));
+    if (!waveNo)
+        return refuse(QStringLiteral("waveform %1 is not one of %2 or 0-%3")
+                          .arg(escaped(parser.value(o.wave)), waveList())
+                          .arg(kWaveCount - 1));
+
+    FrameCsvFile log;
+    if (parser.isSet(o.log)) {
+        const QString path = parser.value(o.log);
+        if (const QString problem = log.open(path, {}); !problem.isEmpty()) {
+            platform::printError(escaped(path, 200) + QStringLiteral(": ") + escaped(problem));
+            return kExitFailed;
+        }
+    }
+    const QString name = parser.value(o.port);
+    try {
+        runSweep(name, plan, *dwellTime, *waveNo, log);
+    } catch (const platform::EComPort& e) {
+        platform::printError(escaped(name, 200) + QStringLiteral(": ") + withReason(e));
+        // What was sent is logged all the same; a log of nothing leaves the file as it was.
+        if (log.rows() > 0)
+            log.commit();
+        return kExitFailed;
+    }
+    if (log.isOpen()) {
+        if (const QString problem = log.commit(); !problem.isEmpty()) {
+            platform::printError(escaped(parser.value(o.log), 200) + QStringLiteral(": ") +
+                                 escaped(problem));
+            return kExitFailed;
+        }
+    }
+    return kExitDone;
+}
+
 } // namespace
 
 QString portListText(const QList<platform::PortInfo>& ports) {
@@ -159,7 +391,49 @@ int CommandLine::run(const platform::PortSource& ports) const {
         QStringLiteral("Send one frame with the run flag 0, the frequency and the waveform: the "
                        "same bytes as --stop. (The window's SET sends the panel's current run "
                        "state instead.)"));
-    parser.addOptions({list, port, freq, wave, start, stop, set});
+    const QCommandLineOption sweep(
+        QStringLiteral("sweep"),
+        QStringLiteral("Sweep from START to STOP Hz (%1; STOP below START sweeps down): one frame "
+                       "a point with the run flag 1, a dwell apart, one line a point on standard "
+                       "output (seconds since the start, frequency). Needs --dwell and --points "
+                       "or --step. The generator is left running at the last point; Ctrl+C "
+                       "stops it where the sweep is.")
+            .arg(frequencyRange()),
+        QStringLiteral("START:STOP"));
+    const QCommandLineOption points(
+        QStringLiteral("points"),
+        QStringLiteral("With --sweep: N points from START to STOP, both included, rounded to "
+                       "whole hertz (2 to %1).")
+            .arg(kMostSweepPoints),
+        QStringLiteral("N"));
+    const QCommandLineOption step(
+        QStringLiteral("step"),
+        QStringLiteral("With --sweep: START, START+HZ, ... not beyond STOP (linear only)."),
+        QStringLiteral("HZ"));
+    const QCommandLineOption logScale(
+        QStringLiteral("log-scale"),
+        QStringLiteral("With --sweep --points: the points spaced logarithmically."));
+    const QCommandLineOption dwell(
+        QStringLiteral("dwell"),
+        QStringLiteral("With --sweep: the time from one point's frame to the next, in "
+                       "milliseconds (500, 500ms) or seconds (0.5s); at least %1, what one frame "
+                       "takes.")
+            .arg(dwellText(kShortestDwell)),
+        QStringLiteral("MS"));
+    const QCommandLineOption upDown(
+        QStringLiteral("updown"),
+        QStringLiteral("With --sweep: back down to START after STOP, without repeating STOP."));
+    const QCommandLineOption repeat(
+        QStringLiteral("repeat"),
+        QStringLiteral("With --sweep: run the sweep N times, 0 until Ctrl+C (default 1)."),
+        QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption log(
+        QStringLiteral("log"),
+        QStringLiteral("With --sweep: write every frame sent to FILE as CSV (time_s, pause_ms, "
+                       "run, wave, freq_hz, bytes)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({list, port, freq, wave, start, stop, set, sweep, points, step, logScale,
+                       dwell, upDown, repeat, log});
 
     // A problem with the command line as a whole shows the help after it.
     const auto usage = [&](const QString& problem) {
@@ -183,12 +457,25 @@ int CommandLine::run(const platform::PortSource& ports) const {
                          .arg(escaped(parser.positionalArguments().constFirst())));
 
     const int actions = int(parser.isSet(start)) + int(parser.isSet(stop)) + int(parser.isSet(set));
+    bool sweeping = false;
+    for (const QCommandLineOption* o :
+         {&sweep, &points, &step, &logScale, &dwell, &upDown, &repeat, &log})
+        sweeping = sweeping || parser.isSet(*o);
     const bool framing =
-        actions > 0 || parser.isSet(port) || parser.isSet(freq) || parser.isSet(wave);
+        actions > 0 || sweeping || parser.isSet(port) || parser.isSet(freq) || parser.isSet(wave);
     if (parser.isSet(list) && framing)
         return usage(QStringLiteral("--list takes no other option"));
     if (actions > 1)
         return usage(QStringLiteral("choose one of --start, --stop and --set"));
+    if (sweeping && !parser.isSet(sweep))
+        return usage(QStringLiteral("--points, --step, --log-scale, --dwell, --updown, --repeat "
+                                    "and --log go with --sweep"));
+    if (parser.isSet(sweep) && (actions > 0 || parser.isSet(freq)))
+        return usage(QStringLiteral("--sweep sends its own frames: it takes no --start, --stop, "
+                                    "--set or --freq"));
+    if (parser.isSet(sweep))
+        return runSweepCommand(
+            parser, {port, wave, sweep, points, step, logScale, dwell, upDown, repeat, log});
 
     try {
         if (parser.isSet(list))

@@ -136,6 +136,7 @@ QString FrameCsvFile::open(const QString& path, FrameRecord::Clock::time_point o
     if (info.exists() && !info.isFile())
         return info.isDir() ? QStringLiteral("a folder") : QStringLiteral("not a regular file");
     m_origin = origin;
+    m_rows = 0;
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly))
         return m_file.errorString();
@@ -144,8 +145,10 @@ QString FrameCsvFile::open(const QString& path, FrameRecord::Clock::time_point o
 }
 
 void FrameCsvFile::append(const FrameRecord& r) {
-    if (m_file.isOpen())
-        m_file.write((row(r, m_origin) + u'\n').toUtf8());
+    if (!m_file.isOpen())
+        return;
+    m_file.write((row(r, m_origin) + u'\n').toUtf8());
+    ++m_rows;
 }
 
 QString FrameCsvFile::commit() {

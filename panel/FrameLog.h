@@ -87,10 +87,15 @@ public:
     // Empty on success, else the reason (a full disk, a file size limit).
     QString commit();
     bool isOpen() const { return m_file.isOpen(); }
+    // The time rows count from, when it is known only after open().
+    void setOrigin(FrameRecord::Clock::time_point origin) { m_origin = origin; }
+    // Rows appended since open().
+    qint64 rows() const { return m_rows; }
 
 private:
     QSaveFile m_file;
     FrameRecord::Clock::time_point m_origin{};
+    qint64 m_rows = 0;
 };
 
 // The log's records in one file, as the Bench page saves them. Empty on success, else the reason.

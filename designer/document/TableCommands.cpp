@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/document/TableCommands.h"
 
+#include "designer/document/FileDialogs.h"
 #include "designer/document/TableDocument.h"
 #include "designer/files/TableFiles.h"
 #include "platform/ErrorBox.h"
+#include "platform/Settings.h"
 #include "platform/Text.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -84,10 +85,31 @@ TableCommands::TableCommands(TableDocument* document, QWidget* window)
 bool TableCommands::chooseAndOpen() {
     if (!mayReplaceDrawing())
         return false;
-    const QString path = QFileDialog::getOpenFileName(m_window, QStringLiteral("Open table"),
-                                                      QFileInfo(m_document->source().path).path(),
-                                                      openDialogFilter());
+    const QString path = askOpenPath(m_window, proposedFolder());
     return !path.isEmpty() && openAnswered(path);
+}
+
+namespace {
+constexpr char kFolderKey[] = "Files/folder";
+} // namespace
+
+QString TableCommands::proposedFolder() {
+    if (!m_folderRead) {
+        m_folderRead = true;
+        if (const std::unique_ptr<QSettings> settings = platform::openSettings())
+            m_lastFolder = settings->value(QLatin1String(kFolderKey)).toString();
+    }
+    return dialogFolder(m_document->source().path, m_lastFolder, documentsFolder());
+}
+
+void TableCommands::rememberFolder(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    m_folderRead = true;
+    if (folder == m_lastFolder)
+        return;
+    m_lastFolder = folder;
+    if (const std::unique_ptr<QSettings> settings = platform::openSettings())
+        settings->setValue(QLatin1String(kFolderKey), folder);
 }
 
 bool TableCommands::open(const QString& path) {
@@ -124,6 +146,7 @@ bool TableCommands::openAnswered(const QString& path) {
     else if (source.save == SaveMode::SaveAs && source.note.isEmpty())
         source.note = QStringLiteral("read with loss");
     m_document->open(content, source);
+    rememberFolder(path);
     return true;
 }
 
@@ -139,21 +162,11 @@ bool TableCommands::save() {
 bool TableCommands::saveAs() {
     const TableSource& source = m_document->source();
     // A file read with loss is kept: the name proposed is a new one beside it.
-    const QString proposed = source.save == SaveMode::SaveAs && !source.path.isEmpty()
-                                 ? unusedFileName(source.path)
-                                 : source.path;
-    QString filter;
-    QString path = QFileDialog::getSaveFileName(m_window, QStringLiteral("Save table as"), proposed,
-                                                saveDialogFilter(), &filter);
-    if (path.isEmpty())
-        return false;
-    // A name without a known extension takes the first of the chosen format's.
-    if (!formatForFile(path)) {
-        for (const TableFormat& f : tableFormats())
-            if (filter.startsWith(f.name + QStringLiteral(" (")))
-                path += u'.' + f.extensions.first();
-    }
-    return saveTo(path);
+    const QString proposed = source.path.isEmpty()             ? proposedFolder()
+                             : source.save == SaveMode::SaveAs ? unusedFileName(source.path)
+                                                               : source.path;
+    const QString path = askSavePath(m_window, proposed, source.format);
+    return !path.isEmpty() && saveTo(path);
 }
 
 bool TableCommands::saveTo(const QString& path) {
@@ -179,6 +192,7 @@ bool TableCommands::saveTo(const QString& path) {
     if (back.error.isEmpty())
         saved = back.content.source;
     m_document->setSource(saved);
+    rememberFolder(path);
     return true;
 }
 

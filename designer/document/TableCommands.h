@@ -54,6 +54,10 @@ public:
 
 private:
     bool saveInPlace();
+    // Where the dialogs start: the file's folder, else the one last used (kept in the settings
+    // from one run to the next), else the user's documents folder.
+    QString proposedFolder();
+    void rememberFolder(const QString& path);
     // open() once the question about unsaved changes is answered.
     bool openAnswered(const QString& path);
     // Save, Discard or Cancel for unsaved changes of the document's file; true when the drawing
@@ -65,6 +69,8 @@ private:
     QAction* m_open;
     QAction* m_save;
     QAction* m_saveAs;
+    QString m_lastFolder;
+    bool m_folderRead = false;
 };
 
 } // namespace tabulor

@@ -37,12 +37,16 @@ const TableFormat& formatNamed(const char* extension);
 
 // --- Numbers in source files (SourceFormats.cpp) ---
 
-// How a number token is written: its sign, prefix and digits.
+// How a number token is written: its sign, prefix, digits and suffix (C's u, l, ul, ...), and
+// whether the toolchain reads it as a number at all. A C or GNU as number with a leading zero is
+// octal; its prefix is empty and its digits are the token's.
 struct Spelled {
     QByteArrayView sign;
     QByteArrayView prefix;
     QByteArrayView digits;
+    QByteArrayView suffix;
     int base = 10;
+    bool valid = false;
 };
 Spelled split(QByteArrayView token, NumberSpelling spelling);
 
@@ -50,11 +54,12 @@ struct Token {
     qsizetype begin;
     qsizetype end;
     int line;
+    NumberSpelling spelling;
 };
 // The number tokens of a table, separated by commas and white space.
 std::vector<Token> tokensOf(const QByteArray& bytes, const TableInFile& table);
 // The table's 256 values, with the message of the first bad one.
-WaveTable valuesOf(const QByteArray& bytes, const TableInFile& table, NumberSpelling spelling);
+WaveTable valuesOf(const QByteArray& bytes, const TableInFile& table);
 // A source file's table `index`, or the first that reads; its error when none does.
 TableFileContent readSource(const TableFormat& format, const QByteArray& bytes, int index,
                             const QString& noTable);

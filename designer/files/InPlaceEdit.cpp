@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tabulor {
 
@@ -23,13 +24,18 @@ int hexCase(QByteArrayView digits) {
     return -1;
 }
 
-// `value` spelled the way `token` was: the same sign and prefix, the hex digits' letter case (the
-// table's `tableCase` when the token's digits have no letters), and as many digits at least where
-// the old one had leading zeros. A sign stays a sign: an assembler reads ".db+37" as a directive
-// and a number, ".db218" as neither; a minus (only ever on a zero) becomes a plus on any other
-// value.
+// `value` spelled the way `token` was, where the toolchain reads that spelling as `value`: the
+// same sign, prefix and suffix, the hex digits' letter case (the table's `tableCase` when the
+// token's digits have no letters), and as many digits at least where the old one had leading
+// zeros. A leading zero that makes C or GNU as read octal is not kept: such a number becomes
+// plain decimal. A sign stays a sign where the toolchain takes one (a minus, only ever on a zero,
+// becomes a plus on any other value); avra takes no plus, so there the minus goes.
 QByteArray respelled(QByteArrayView token, int value, NumberSpelling spelling, int tableCase) {
     const Spelled s = split(token, spelling);
+    if (s.base == 8) {
+        const QByteArray sign = s.sign == "-" ? QByteArray("+") : s.sign.toByteArray();
+        return sign + QByteArray::number(value) + s.suffix.toByteArray();
+    }
     QByteArray digits = QByteArray::number(value, s.base);
     if (s.base == 16) {
         bool upper = tableCase >= 0 ? tableCase == 1 : s.prefix == "0X";
@@ -42,11 +48,13 @@ QByteArray respelled(QByteArrayView token, int value, NumberSpelling spelling, i
         if (upper)
             digits = digits.toUpper();
     }
-    const bool padded = s.base == 16 || (s.digits.size() > 1 && s.digits.front() == '0');
+    const bool padded = s.base != 10 || (s.digits.size() > 1 && s.digits.front() == '0');
     if (padded && digits.size() < s.digits.size())
         digits.prepend(QByteArray(s.digits.size() - digits.size(), '0'));
-    const QByteArray sign = s.sign == "-" && value != 0 ? QByteArray("+") : s.sign.toByteArray();
-    return sign + s.prefix.toByteArray() + digits;
+    QByteArray sign = s.sign.toByteArray();
+    if (s.sign == "-" && value != 0)
+        sign = spelling == NumberSpelling::Avra ? QByteArray() : QByteArray("+");
+    return sign + s.prefix.toByteArray() + digits + s.suffix.toByteArray();
 }
 
 // A table as a message names it: by its name, or by its place when it has none.
@@ -62,27 +70,83 @@ struct Edit {
     QByteArray text;
 };
 
+// Numbers laid out in columns (`%3d`-style): a number and the spaces before it fill the same
+// width everywhere, one width for the first number of a line and one for the others. A new
+// number then takes or gives spaces so that its column stays where it was, as long as the
+// narrowest gap of the table remains.
+struct Columns {
+    bool aligned = false;
+    qsizetype width = 0;
+    qsizetype minGap = 0;
+};
+
+qsizetype spacesBefore(const QByteArray& bytes, qsizetype pos) {
+    qsizetype n = 0;
+    while (pos - n > 0 && bytes[pos - n - 1] == ' ')
+        ++n;
+    return n;
+}
+
+// Which of the two kinds a number is: 0 for the first of its line, 1 after a comma.
+int columnKind(const QByteArray& bytes, const Token& tok) {
+    const qsizetype before = tok.begin - spacesBefore(bytes, tok.begin);
+    return before > 0 && bytes[before - 1] == ',' ? 1 : 0;
+}
+
+std::array<Columns, 2> columnsOf(const QByteArray& bytes, const std::vector<Token>& tokens) {
+    std::array<Columns, 2> c;
+    std::array<bool, 2> seen{false, false};
+    std::array<bool, 2> varied{false, false};
+    std::array<bool, 2> same{true, true};
+    for (const Token& tok : tokens) {
+        const int k = columnKind(bytes, tok);
+        const qsizetype gap = spacesBefore(bytes, tok.begin);
+        const qsizetype width = gap + (tok.end - tok.begin);
+        if (!seen[size_t(k)]) {
+            seen[size_t(k)] = true;
+            c[size_t(k)].width = width;
+            c[size_t(k)].minGap = gap;
+            continue;
+        }
+        same[size_t(k)] = same[size_t(k)] && width == c[size_t(k)].width;
+        varied[size_t(k)] = varied[size_t(k)] || gap != c[size_t(k)].minGap;
+        c[size_t(k)].minGap = std::min(c[size_t(k)].minGap, gap);
+    }
+    for (size_t k = 0; k < 2; ++k)
+        c[k].aligned = seen[k] && same[k] && varied[k];
+    return c;
+}
+
 // The edits that give `where` the values `table`, appended to `edits`.
-void editsFor(const TableFormat& format, const QByteArray& bytes, const TableInFile& where,
-              const WaveTable& table, std::vector<Edit>& edits) {
+void editsFor(const QByteArray& bytes, const TableInFile& where, const WaveTable& table,
+              std::vector<Edit>& edits) {
     // Checks the table as it stands: 256 numbers, each one a value.
-    const WaveTable old = valuesOf(bytes, where, format.spelling);
+    const WaveTable old = valuesOf(bytes, where);
     const std::vector<Token> tokens = tokensOf(bytes, where);
+    const auto text = [&](const Token& t) {
+        return QByteArrayView(bytes).sliced(t.begin, t.end - t.begin);
+    };
     // The letter case of the table's first hex number that has letters.
     int tableCase = -1;
     for (size_t i = 0; i < tokens.size() && tableCase < 0; ++i) {
-        const QByteArrayView token =
-            QByteArrayView(bytes).sliced(tokens[i].begin, tokens[i].end - tokens[i].begin);
-        if (split(token, format.spelling).base == 16)
-            tableCase = hexCase(split(token, format.spelling).digits);
+        const Spelled s = split(text(tokens[i]), tokens[i].spelling);
+        if (s.base == 16)
+            tableCase = hexCase(s.digits);
     }
+    const std::array<Columns, 2> columns = columnsOf(bytes, tokens);
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (old[i] == table[i])
             continue;
         const Token& tok = tokens[i];
-        edits.push_back({tok.begin, tok.end,
-                         respelled(QByteArrayView(bytes).sliced(tok.begin, tok.end - tok.begin),
-                                   table[i], format.spelling, tableCase)});
+        QByteArray number = respelled(text(tok), table[i], tok.spelling, tableCase);
+        const Columns& c = columns[size_t(columnKind(bytes, tok))];
+        if (c.aligned && number.size() + c.minGap <= c.width) {
+            const qsizetype gap = spacesBefore(bytes, tok.begin);
+            edits.push_back(
+                {tok.begin - gap, tok.end, QByteArray(c.width - number.size(), ' ') + number});
+        } else {
+            edits.push_back({tok.begin, tok.end, std::move(number)});
+        }
     }
 }
 
@@ -99,7 +163,7 @@ QByteArray rewriteTables(const TableFormat& format, const QByteArray& bytes,
             fail(
                 QStringLiteral("no table %1; the file holds %2").arg(index + 1).arg(inFile.size()));
         try {
-            editsFor(format, bytes, inFile[size_t(index)], table, edits);
+            editsFor(bytes, inFile[size_t(index)], table, edits);
         } catch (const FormatError& e) {
             fail(tableLabel(inFile, index) + QStringLiteral(": ") + e.what);
         }

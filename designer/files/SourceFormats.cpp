@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 
 namespace tabulor::formats {
 
@@ -14,36 +15,63 @@ namespace {
 // Source files are scanned as bytes, so that a table's numbers keep their exact place in the file
 // and file content quoted in a message shows its bytes as they are (escaped).
 
-// An ASCII digit's value in `base` (10 or 16), or -1.
+// An ASCII digit's value in `base` (2, 8, 10 or 16), or -1.
 int digitValue(char c, int base) {
+    int d = -1;
     if (c >= '0' && c <= '9')
-        return c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+        d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        d = c - 'A' + 10;
+    return d < base ? d : -1;
+}
+
+// The length of C's integer suffix at the end of `s` that avr-gcc accepts (u, l, ll, ul, llu,
+// in either case, but not lL), or 0.
+qsizetype cSuffixLength(QByteArrayView s) {
+    static const char* const kSuffixes[] = {"ull", "uLL", "Ull", "ULL", "llu", "llU", "LLu", "LLU",
+                                            "ul",  "uL",  "Ul",  "UL",  "lu",  "lU",  "Lu",  "LU",
+                                            "ll",  "LL",  "u",   "U",   "l",   "L"};
+    for (const char* suffix : kSuffixes)
+        if (s.endsWith(suffix))
+            return qsizetype(std::strlen(suffix));
+    return 0;
 }
 
 } // namespace
 
 Spelled split(QByteArrayView token, NumberSpelling spelling) {
     Spelled s;
-    s.digits = token;
-    if (!s.digits.isEmpty() && (s.digits.front() == '-' || s.digits.front() == '+')) {
-        s.sign = s.digits.first(1);
-        s.digits = s.digits.sliced(1);
+    QByteArrayView rest = token;
+    // avra takes no unary plus; the others do.
+    if (!rest.isEmpty() &&
+        (rest.front() == '-' || (rest.front() == '+' && spelling != NumberSpelling::Avra))) {
+        s.sign = rest.first(1);
+        rest = rest.sliced(1);
     }
-    if (spelling != NumberSpelling::Decimal && s.digits.size() > 2 && s.digits[0] == '0' &&
-        (s.digits[1] == 'x' || s.digits[1] == 'X')) {
-        s.base = 16;
-        s.prefix = s.digits.first(2);
-        s.digits = s.digits.sliced(2);
-    } else if (spelling == NumberSpelling::AsmHex && s.digits.size() > 1 && s.digits[0] == '$') {
-        s.base = 16;
-        s.prefix = s.digits.first(1);
-        s.digits = s.digits.sliced(1);
+    if (spelling == NumberSpelling::C) {
+        s.suffix = rest.last(cSuffixLength(rest));
+        rest.chop(s.suffix.size());
     }
+    const bool prefixed = spelling != NumberSpelling::Decimal && rest.size() > 2 && rest[0] == '0';
+    if (prefixed && (rest[1] == 'x' || rest[1] == 'X')) {
+        s.base = 16;
+        s.prefix = rest.first(2);
+    } else if (prefixed && (rest[1] == 'b' || rest[1] == 'B')) {
+        s.base = 2;
+        s.prefix = rest.first(2);
+    } else if (spelling == NumberSpelling::Avra && rest.size() > 1 && rest[0] == '$') {
+        s.base = 16;
+        s.prefix = rest.first(1);
+    } else if ((spelling == NumberSpelling::C || spelling == NumberSpelling::GnuAs) &&
+               !rest.isEmpty() && rest[0] == '0') {
+        s.base = 8;
+    }
+    s.digits = rest.sliced(s.prefix.size());
+    s.valid = !s.digits.isEmpty() && std::all_of(s.digits.begin(), s.digits.end(), [&](char c) {
+        return digitValue(c, s.base) >= 0;
+    });
     return s;
 }
 
@@ -52,16 +80,12 @@ namespace {
 // The value of one number token, which must lie in 0..255.
 std::uint8_t parseValue(QByteArrayView token, int line, NumberSpelling spelling) {
     const Spelled s = split(token, spelling);
-    if (s.digits.isEmpty())
+    if (!s.valid)
         fail(QStringLiteral("line %1: \"%2\" is not a number").arg(line).arg(shown(token)));
     // Saturates: any value past 255 is reported as written, however long.
     int value = 0;
-    for (char c : s.digits) {
-        const int d = digitValue(c, s.base);
-        if (d < 0)
-            fail(QStringLiteral("line %1: \"%2\" is not a number").arg(line).arg(shown(token)));
-        value = std::min(value * s.base + d, 0x10000);
-    }
+    for (char c : s.digits)
+        value = std::min(value * s.base + digitValue(c, s.base), 0x10000);
     if (s.sign == "-" && value != 0)
         fail(QStringLiteral("line %1: %2 is less than 0").arg(line).arg(shown(token)));
     if (value > 255)
@@ -90,7 +114,7 @@ std::vector<Token> tokensOf(const QByteArray& bytes, const TableInFile& table) {
             qsizetype end = i;
             while (end < r.end && !isSeparator(bytes[end]))
                 ++end;
-            out.push_back({i, end, line});
+            out.push_back({i, end, line, r.spelling});
             // Far more than a table: the count is all the message needs.
             if (out.size() > 100000)
                 return out;
@@ -100,13 +124,13 @@ std::vector<Token> tokensOf(const QByteArray& bytes, const TableInFile& table) {
     return out;
 }
 
-WaveTable valuesOf(const QByteArray& bytes, const TableInFile& table, NumberSpelling spelling) {
+WaveTable valuesOf(const QByteArray& bytes, const TableInFile& table) {
     const std::vector<Token> tokens = tokensOf(bytes, table);
     WaveTable t{};
     size_t n = 0;
     for (const Token& tok : tokens) {
         const std::uint8_t v = parseValue(
-            QByteArrayView(bytes).sliced(tok.begin, tok.end - tok.begin), tok.line, spelling);
+            QByteArrayView(bytes).sliced(tok.begin, tok.end - tok.begin), tok.line, tok.spelling);
         if (n < t.size())
             t[n] = v;
         ++n;
@@ -165,14 +189,14 @@ TableFileContent readSource(const TableFormat& format, const QByteArray& bytes, 
             fail(QStringLiteral("no table %1; the file holds %2")
                      .arg(index + 1)
                      .arg(content.source.tables.size()));
-        content.table = valuesOf(bytes, content.source.tables[size_t(index)], format.spelling);
+        content.table = valuesOf(bytes, content.source.tables[size_t(index)]);
         content.source.tableIndex = index;
         return content;
     }
     std::optional<FormatError> first;
     for (size_t i = 0; i < content.source.tables.size(); ++i) {
         try {
-            content.table = valuesOf(bytes, content.source.tables[i], format.spelling);
+            content.table = valuesOf(bytes, content.source.tables[i]);
             content.source.tableIndex = static_cast<int>(i);
             return content;
         } catch (const FormatError& e) {
@@ -279,7 +303,7 @@ std::vector<TextRegion> outsideComments(const QByteArray& bytes, const QByteArra
         while (i < to && noComments[i] == bytes[i])
             ++i;
         if (i > start)
-            regions.push_back({start, i, lines.lineOf(start)});
+            regions.push_back({start, i, lines.lineOf(start), NumberSpelling::C});
     }
     return regions;
 }
@@ -292,11 +316,14 @@ std::vector<TableInFile> listHeader(const QByteArray& bytes) {
     std::vector<TableInFile> tables;
     LineCounter lines{bytes};
     qsizetype at = 0;
+    // The first `}` at or after `at`, found once for every `{` before it.
+    qsizetype close = -1;
     while ((at = code.indexOf('{', at)) >= 0) {
         qsizetype before = at;
         while (before > 0 && isSeparator(code[before - 1]))
             --before;
-        const qsizetype close = code.indexOf('}', at);
+        if (close < at)
+            close = code.indexOf('}', at);
         if (close < 0)
             break;
         // Only an initializer (`= {`) holds a table; function bodies and structs do not.
@@ -339,50 +366,108 @@ QByteArray writeHeader(const TableFileSource& source, const QString& fileName) {
 
 // --- AVR assembler -----------------------------------------------------------------------------
 
-// A table is a label's .db lines, up to the next label; .db lines before any label make one
-// table without a name.
+namespace {
+
+// One physical line's share of an assembler line: its bytes (without a joining backslash and the
+// line break), where they start in the line's text, and its line number.
+struct LinePiece {
+    qsizetype begin;
+    qsizetype end;
+    qsizetype at;
+    int line;
+};
+
+// The assembler line starting at `start`: physical lines joined while one ends in a backslash,
+// as avra joins them (before it looks for a comment, so a comment ending in one swallows the
+// next line). Returns where the next line starts.
+qsizetype assemblerLine(const QByteArray& bytes, qsizetype start, int& lineNumber,
+                        std::vector<LinePiece>& pieces, QByteArray& text) {
+    pieces.clear();
+    text.clear();
+    const qsizetype n = bytes.size();
+    qsizetype at = start;
+    for (;;) {
+        const qsizetype found = bytes.indexOf('\n', at);
+        const qsizetype end = found < 0 ? n : found;
+        qsizetype content = end;
+        if (content > at && bytes[content - 1] == '\r')
+            --content;
+        const bool joined = found >= 0 && content > at && bytes[content - 1] == '\\';
+        const qsizetype pieceEnd = joined ? content - 1 : end;
+        pieces.push_back({at, pieceEnd, text.size(), lineNumber});
+        text.append(bytes.constData() + at, pieceEnd - at);
+        if (found < 0)
+            return n + 1;
+        ++lineNumber;
+        at = end + 1;
+        if (!joined)
+            return at;
+        // Keeps the joined lines apart in the text, as the line break did.
+        text.append(' ');
+    }
+}
+
+} // namespace
+
+// A table is a label's data lines (.db as avra reads them, .byte as GNU as does), up to the
+// next label; data lines before any label make one table without a name.
 std::vector<TableInFile> listAssembler(const QByteArray& bytes) {
     static const QRegularExpression label(QStringLiteral(R"(^\s*([A-Za-z_.][\w.]*)\s*:)"));
-    static const QRegularExpression db(QStringLiteral(R"(^\s*(?:[A-Za-z_.][\w.]*\s*:)?\s*\.db\b)"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    // A directive needs white space after it: ".db+5" is an unknown directive to avra.
+    static const QRegularExpression data(
+        QStringLiteral(R"(^\s*(?:[A-Za-z_.][\w.]*\s*:)?\s*\.(db|byte)(?=\s|$))"),
+        QRegularExpression::CaseInsensitiveOption);
     std::vector<TableInFile> tables;
+    std::vector<LinePiece> pieces;
+    QByteArray text;
     bool open = false;
-    int lineNumber = 0;
-    for (qsizetype start = 0;;) {
-        ++lineNumber;
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        qsizetype code = end;
-        const qsizetype comment = bytes.indexOf(';', start);
-        if (comment >= 0 && comment < end)
-            code = comment;
-        // Latin-1 keeps one character a byte, so the matches' offsets are the file's.
-        const QString line = QString::fromLatin1(bytes.constData() + start, code - start);
-        const QRegularExpressionMatch l = label.match(line);
-        if (l.hasMatch()) {
-            tables.push_back({l.captured(1), {}});
-            open = true;
-        }
-        const QRegularExpressionMatch m = db.match(line);
-        if (m.hasMatch()) {
-            if (!open) {
-                tables.push_back({QString(), {}});
+    int lineNumber = 1;
+    for (qsizetype start = 0; start <= bytes.size();) {
+        start = assemblerLine(bytes, start, lineNumber, pieces, text);
+        qsizetype code = text.indexOf(';');
+        if (code < 0)
+            code = text.size();
+        // Latin-1 keeps one character a byte, so the matches' offsets are the text's.
+        // Most lines are neither: the patterns run only where their punctuation is.
+        const QByteArrayView head(text.constData(), code);
+        const bool labelled = head.contains(':');
+        if (!labelled && !head.contains('.'))
+            continue;
+        const QString line = QString::fromLatin1(head);
+        if (labelled) {
+            const QRegularExpressionMatch l = label.match(line);
+            if (l.hasMatch()) {
+                tables.push_back({l.captured(1), {}});
                 open = true;
             }
-            tables.back().regions.push_back({start + m.capturedEnd(), code, lineNumber});
         }
-        if (end >= bytes.size())
-            break;
-        start = end + 1;
+        const QRegularExpressionMatch m = data.match(line);
+        if (!m.hasMatch())
+            continue;
+        if (!open) {
+            tables.push_back({QString(), {}});
+            open = true;
+        }
+        const NumberSpelling spelling =
+            m.captured(1).compare(QStringLiteral("db"), Qt::CaseInsensitive) == 0
+                ? NumberSpelling::Avra
+                : NumberSpelling::GnuAs;
+        const qsizetype from = m.capturedEnd();
+        for (const LinePiece& p : pieces) {
+            const qsizetype b = std::max(from, p.at);
+            const qsizetype e = std::min(code, p.at + (p.end - p.begin));
+            if (b < e)
+                tables.back().regions.push_back(
+                    {p.begin + (b - p.at), p.begin + (e - p.at), p.line, spelling});
+        }
     }
-    // Labels of code, with no .db lines, hold no table.
+    // Labels of code, with no data lines, hold no table.
     std::erase_if(tables, [](const TableInFile& t) { return t.regions.empty(); });
     return tables;
 }
 
 TableFileContent readAssembler(const QByteArray& bytes) {
-    return readSource(formatNamed("inc"), bytes, -1, QStringLiteral("no .db lines"));
+    return readSource(formatNamed("inc"), bytes, -1, QStringLiteral("no .db or .byte lines"));
 }
 
 QByteArray writeAssembler(const TableFileSource& source, const QString& fileName) {

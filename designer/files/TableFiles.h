@@ -18,12 +18,18 @@
 
 namespace tabulor {
 
+// Whose rules a source file's numbers follow: the designer's own text (decimal only), C (and
+// so avr-gcc: 010 is 8, 0x and 0b prefixes, u/U/l/L suffixes), Atmel's assembler syntax as avra
+// reads a .db line (010 is 10, 0x, $ and 0b prefixes), or GNU as reading .byte (010 is 8).
+enum class NumberSpelling { Decimal, C, Avra, GnuAs };
+
 // A stretch of a source file's bytes that holds numbers separated by commas and white space,
-// and the line it starts on (from 1).
+// the line it starts on (from 1), and how its numbers are read.
 struct TextRegion {
     qsizetype begin = 0;
     qsizetype end = 0;
     int line = 1;
+    NumberSpelling spelling = NumberSpelling::Decimal;
 };
 
 // One table in a source file (a header's array, an assembler label's .db lines, a text file's
@@ -88,15 +94,12 @@ struct TableFileSource {
     QString sourceName;
 };
 
-// How a source format spells its numbers: decimal only, also C's 0x hex, also assembler's $ hex.
-enum class NumberSpelling { Decimal, CHex, AsmHex };
-
 // One file format: how the dialogs list it, the extensions that choose it (lower case, without
 // the dot, the first one proposed when saving), the most bytes a file of it is read (larger
 // files are refused unread), its reader and its writer. A reader throws FormatError on bad
 // input; a writer gets the source and the name of the file it writes. Source formats, which are
 // edited in place, also list their tables and say how they spell numbers; `list` is null for the
-// others.
+// others; each region of a table says how its numbers are read.
 struct TableFormat {
     QString name;
     QStringList extensions;
@@ -104,7 +107,6 @@ struct TableFormat {
     TableFileContent (*read)(const QByteArray& bytes);
     QByteArray (*write)(const TableFileSource& source, const QString& fileName);
     std::vector<TableInFile> (*list)(const QByteArray& bytes);
-    NumberSpelling spelling;
 };
 
 // What is wrong with a file's content, without the file's name.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "designer/wave/WaveSamples.h"
 #include "designer/raster/WaveTable.h"
+#include "designer/wave/WaveSamples.h"
 
 #include <QString>
 #include <QStringView>
@@ -27,8 +27,17 @@ using HarmonicMix = std::array<Harmonic, kHarmonicCount>;
 WaveSamples harmonicSamples(const HarmonicMix& mix);
 
 // The mix as a table: the sum normalised into 0..255 (normalisedTable: min -> 0, max -> 255,
-// ties to even; every amplitude zero gives the flat mid line 128).
+// ties to even; every amplitude zero gives the flat mid line 128). Scale-free: the amplitudes times
+// any finite k > 0 give the same table. Phases count modulo 360°.
 WaveTable harmonicTable(const HarmonicMix& mix);
+
+// The first kHarmonicCount harmonics of `table` read back from its discrete Fourier transform, in
+// the mix's own terms (harmonicSamples): each amplitude relative to the strongest, which is 1,
+// and each phase in degrees in (-180, 180]. So the table of a mix gives that mix back, to the
+// rounding of its 256 values, whenever its strongest harmonic has amplitude 1. A table without
+// any of these harmonics (a flat line) gives amplitude 0 throughout; a harmonic too weak to have
+// a phase gets phase 0.
+HarmonicMix harmonicsOfTable(const WaveTable& table);
 
 struct HarmonicsParse {
     HarmonicMix mix{};

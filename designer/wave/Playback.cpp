@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <iterator>
 #include <numbers>
 #include <queue>
 
@@ -18,8 +19,24 @@ namespace {
 
 using Complex = std::complex<double>;
 
+// The ratio first: f · 2^bits overflows for a frequency near the largest double, the ratio never
+// does, and scaling by a power of two is exact, so the word is the same wherever both are finite.
 double wordOf(const DdsSetup& s) {
-    return s.freq * std::ldexp(1.0, s.bits) / s.rate;
+    return std::ldexp(s.freq / s.rate, s.bits);
+}
+
+// `v` to `decimals` places, or where those would show fewer than two significant digits, to three
+// significant digits: a line spacing of 0.000372 Hz must not read as 0.000.
+QString fixedText(double v, int decimals) {
+    const double a = std::abs(v);
+    // A number typed far out of range (1e300) in significant digits rather than hundreds.
+    if (a >= 1e12)
+        return QString::number(v, 'g', 7);
+    if (a == 0 || !std::isfinite(a) || a >= std::pow(10.0, 1 - decimals))
+        return QString::number(v, 'f', decimals);
+    if (a < 1e-6)
+        return QString::number(v, 'g', 3);
+    return QString::number(v, 'f', 2 - int(std::floor(std::log10(a))));
 }
 
 // m⁻¹ modulo 2^64 for an odd m (Newton's iteration doubles the correct bits each step).
@@ -63,8 +80,9 @@ double droop(double freqOverRate) {
     return a == 0 ? 1.0 : std::abs(std::sin(a) / a);
 }
 
-// Collects lines as they are found: keeps the strongest ones, counts the rest, finds the worst
-// spur. Amplitudes stay linear until the reference is known.
+// Collects lines as they are found: keeps the strongest ones and counts the rest. The worst spur
+// is the strongest line but one at most, so it is among those kept. Amplitudes stay linear until
+// the reference is known.
 struct Collector {
     struct Line {
         double amplitude = 0;
@@ -76,23 +94,22 @@ struct Collector {
     double floorAmplitude = 0;
     std::priority_queue<Line, std::vector<Line>, std::greater<Line>> kept; // weakest on top
     std::uint64_t count = 0;
-    Line worstSpur; // the strongest alias so far; amplitude 0 while there is none
-    // What a harmonic [0] or an alias [1] must reach to change more than the count: 0 until
-    // kMaxSpectralLines are kept, then the weakest kept and, for an alias, the worst spur.
-    std::array<double, 2> gate{};
+    // What a line must reach to change more than the count: 0 until kMaxSpectralLines are kept,
+    // then the weakest kept.
+    double gate = 0;
 
     // For a line whose amplitude lies within a relative kLineEstimateError of `num / den`
     // (den > 0, left undivided as a division costs more than the rest): when all add() would do
     // with the line is count it or not, does that and returns true; false when the line must be
     // evaluated exactly and given to add(). Lines far from the floor and the gates are the rule,
     // so this is written to compile without branches.
-    bool countOnly(double num, double den, bool alias) {
+    bool countOnly(double num, double den) {
         const double low = num * (1 - kLineEstimateError);
         const double high = num * (1 + kLineEstimateError);
         const double floor = floorAmplitude * den;
         const bool above = low > floor;
         const bool undecided = (high > floor) & !above;
-        if (undecided | (above & (high >= gate[alias] * den)))
+        if (undecided | (above & (high >= gate * den)))
             return false;
         count += above;
         return true;
@@ -102,15 +119,13 @@ struct Collector {
         if (!(l.amplitude > floorAmplitude))
             return;
         ++count;
-        if (l.alias && l.amplitude > worstSpur.amplitude)
-            worstSpur = l;
         if (kept.size() < kMaxSpectralLines || l.amplitude > kept.top().amplitude) {
             if (kept.size() == kMaxSpectralLines)
                 kept.pop();
             kept.push(l);
         }
         if (kept.size() == kMaxSpectralLines)
-            gate = {kept.top().amplitude, std::min(kept.top().amplitude, worstSpur.amplitude)};
+            gate = kept.top().amplitude;
     }
 };
 
@@ -254,7 +269,7 @@ private:
     void visit(double k, Collector* c) const {
         const auto n = std::uint64_t(k);
         const auto [num, den] = estimateAt(n);
-        if (m_everyLine || !c->countOnly(num, den, n * m_g.word >= m_g.half))
+        if (m_everyLine || !c->countOnly(num, den))
             c->add(lineAt(n));
     }
 
@@ -266,13 +281,13 @@ private:
         const double last = std::min(bound, m_p / 2);
         // Line k of this class is at most upper / sin(πk/P) (the droop is at most 1) and, below
         // k = P/2, at least lower / sin(πk/P) (the droop is at least 2/π). Once the former is
-        // below both gates, which only rise, a line can do no more than count; the run of lines
+        // below the gate, which only rises, a line can do no more than count; the run of lines
         // from there that the latter puts above the floor is counted at once.
         const double upper = 2 * m_weight[h] / m_p;
         const double lower = upper * 2 / std::numbers::pi;
         double k = double(h);
         for (; k <= last; k += 256) {
-            if (!m_everyLine && upper * (1 + kLineEstimateError) < c->gate[1] * sinAt(k))
+            if (!m_everyLine && upper * (1 + kLineEstimateError) < c->gate * sinAt(k))
                 break;
             visit(k, c);
         }
@@ -307,15 +322,37 @@ private:
     std::array<double, 256> m_weight{};
 };
 
-// The collected lines as the result: levels in dB relative to the reference, by frequency.
-void fillLines(Collector* c, double reference, double binHz, Spectrum* r) {
+// Each kept line's images up to the range's top, at m · P ± bin in units of rate / P. The hold's
+// weight there over its weight at the line is (bin / P) / (m ± bin / P): the sines agree.
+void addImages(SpectrumRange range, std::uint64_t period, std::vector<Collector::Line>* lines) {
+    const std::size_t base = lines->size();
+    const double p = double(period);
+    const double top = range == SpectrumRange::TwiceRate ? 2
+                       : range == SpectrumRange::Rate    ? 1
+                                                         : 0.5;
+    for (std::size_t i = 0; i < base; ++i) {
+        const Collector::Line l = (*lines)[i];
+        const double bin = double(l.bin);
+        for (int m = 1; m <= 2; ++m)
+            for (int sign : {-1, 1}) {
+                const double at = m * p + sign * bin; // in units of rate / P
+                // The line at rate / 2 falls on its own image below: counted once.
+                const bool repeats = 2 * l.bin == period && sign < 0;
+                if (at / p > top || repeats)
+                    continue;
+                lines->push_back({l.amplitude * bin / at, std::uint64_t(at), l.harmonic, l.alias});
+            }
+    }
+}
+
+// The collected lines as the result: levels in dB relative to the reference, by frequency, their
+// images up to the range's top, the worst spur.
+void fillLines(Collector* c, double reference, double binHz, std::uint64_t period,
+               double floorAmplitude, Spectrum* r) {
     r->linesAboveFloor = c->count;
     std::uint64_t strongestHarmonic = 0;
     double strongest = -1;
-    const auto toLine = [&](const Collector::Line& l) {
-        return SpectralLine{double(l.bin) * binHz, 20 * std::log10(l.amplitude / reference),
-                            l.harmonic, l.alias ? LineKind::Alias : LineKind::Harmonic};
-    };
+    std::vector<Collector::Line> lines;
     while (!c->kept.empty()) {
         const Collector::Line& l = c->kept.top();
         if (l.amplitude > strongest ||
@@ -323,14 +360,28 @@ void fillLines(Collector* c, double reference, double binHz, Spectrum* r) {
             strongest = l.amplitude;
             strongestHarmonic = l.harmonic;
         }
-        r->lines.push_back(toLine(l));
+        lines.push_back(l);
         c->kept.pop();
+    }
+    const std::size_t below = lines.size();
+    addImages(r->range, period, &lines);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Collector::Line& l = lines[i];
+        if (i >= below && !(l.amplitude > floorAmplitude))
+            continue;
+        const LineKind kind = i >= below ? LineKind::Image
+                              : l.alias  ? LineKind::Alias
+                                         : LineKind::Harmonic;
+        r->lines.push_back(
+            {double(l.bin) * binHz, 20 * std::log10(l.amplitude / reference), l.harmonic, kind});
     }
     std::sort(r->lines.begin(), r->lines.end(),
               [](const SpectralLine& a, const SpectralLine& b) { return a.freq < b.freq; });
     r->reference = strongestHarmonic;
-    if (c->worstSpur.amplitude > 0)
-        r->worstSpur = toLine(c->worstSpur);
+    for (const SpectralLine& l : r->lines)
+        if (!(l.harmonic == 1 && l.kind == LineKind::Harmonic) &&
+            (!r->worstSpur || l.level > r->worstSpur->level))
+            r->worstSpur = l;
 }
 
 } // namespace
@@ -343,7 +394,7 @@ QString hertzText(double v) {
     // Millihertz as long as they mean something; a frequency typed far out of range (1e300) in
     // significant digits rather than three hundred of them.
     if (std::abs(v) < 1e12)
-        return QString::number(v, 'f', 3) + QStringLiteral(" Hz");
+        return fixedText(v, 3) + QStringLiteral(" Hz");
     return QString::number(v, 'g', 7) + QStringLiteral(" Hz");
 }
 
@@ -359,7 +410,7 @@ QString checkDds(const DdsSetup& s) {
     const double w = wordOf(s);
     if (!(w < std::ldexp(1.0, s.bits - 1)) || std::nearbyint(w) >= std::ldexp(1.0, s.bits - 1))
         return QStringLiteral("%1 is not below half the sample rate (%2)")
-            .arg(hertzText(s.freq), hertzText(s.rate));
+            .arg(hertzText(s.freq), hertzText(s.rate / 2));
     if (std::nearbyint(w) < 1)
         return QStringLiteral("%1 is too low for %2 bits at %3: the accumulator would not move")
             .arg(hertzText(s.freq))
@@ -371,7 +422,8 @@ QString checkDds(const DdsSetup& s) {
 Produced produced(const DdsSetup& s) {
     Produced p;
     p.word = std::uint64_t(std::nearbyint(wordOf(s)));
-    p.freq = s.rate * double(p.word) / std::ldexp(1.0, s.bits);
+    // The fraction of the rate first, exact for a power of two: rate · M can overflow.
+    p.freq = s.rate * std::ldexp(double(p.word), -s.bits);
     p.error = p.freq - s.freq;
     p.errorPpm = p.error / s.freq * 1e6;
     return p;
@@ -404,7 +456,7 @@ std::vector<std::uint8_t> dacSamples(const WaveTable& table, const DdsSetup& set
 QString producedSummary(const DdsSetup& setup) {
     const Produced p = produced(setup);
     const auto sign = [](double v, int decimals) {
-        return (v >= 0 ? QStringLiteral("+") : QString()) + QString::number(v, 'f', decimals);
+        return (v >= 0 ? QStringLiteral("+") : QString()) + fixedText(v, decimals);
     };
     return QStringLiteral("produced: %1 (M = %2 of 2^%3 at %4), error %5 Hz (%6 ppm)")
         .arg(hertzText(p.freq))
@@ -413,9 +465,22 @@ QString producedSummary(const DdsSetup& setup) {
         .arg(hertzText(setup.rate), sign(p.error, 3), sign(p.errorPpm, 1));
 }
 
+double rangeTop(SpectrumRange range, double rate) {
+    switch (range) {
+    case SpectrumRange::HalfRate:
+        break;
+    case SpectrumRange::Rate:
+        return rate;
+    case SpectrumRange::TwiceRate:
+        return 2 * rate;
+    }
+    return rate / 2;
+}
+
 Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc,
-                  SpectrumMethod method) {
+                  SpectrumMethod method, SpectrumRange range) {
     Spectrum r;
+    r.range = range;
     r.error = checkDds(setup);
     if (!r.error.isEmpty())
         return r;
@@ -437,7 +502,7 @@ Spectrum spectrum(const WaveTable& table, const DdsSetup& setup, double floorDbc
     }
     if (reference <= 0)
         return r; // a flat table: no line at all
-    fillLines(&c, reference, setup.rate / double(g.period), &r);
+    fillLines(&c, reference, setup.rate / double(g.period), g.period, c.floorAmplitude, &r);
     return r;
 }
 
@@ -469,9 +534,31 @@ WaveTable bandLimited(const WaveTable& table, const DdsSetup& setup) {
 }
 
 QString lineName(const SpectralLine& line) {
-    return (line.kind == LineKind::Alias ? QStringLiteral("alias of harmonic %1")
-                                         : QStringLiteral("harmonic %1"))
-        .arg(line.harmonic);
+    switch (line.kind) {
+    case LineKind::Harmonic:
+        break;
+    case LineKind::Alias:
+        return QStringLiteral("alias of harmonic %1").arg(line.harmonic);
+    case LineKind::Image:
+        return QStringLiteral("image of harmonic %1").arg(line.harmonic);
+    }
+    return QStringLiteral("harmonic %1").arg(line.harmonic);
+}
+
+const SpectralLine* nearestLine(const std::vector<SpectralLine>& lines, double freq) {
+    const auto after = std::lower_bound(lines.begin(), lines.end(), freq,
+                                        [](const SpectralLine& l, double f) { return l.freq < f; });
+    if (after == lines.begin())
+        return lines.empty() ? nullptr : &*after;
+    const auto before = std::prev(after);
+    if (after == lines.end() || freq - before->freq <= after->freq - freq)
+        return &*before;
+    return &*after;
+}
+
+QString lineText(const SpectralLine& line) {
+    return QStringLiteral("%1, %2 dBc, %3")
+        .arg(hertzText(line.freq), QString::number(line.level, 'f', 1), lineName(line));
 }
 
 QStringList spectrumReport(const WaveTable& table, const DdsSetup& setup) {

@@ -6,6 +6,14 @@
 
 namespace tabulor {
 
+namespace {
+
+// Far above the rounding noise of a sum of a few hundred terms scaled to 0..255 (1e-12), far below
+// any step a wave can mean.
+constexpr double kHalfTolerance = 1e-9;
+
+} // namespace
+
 std::uint8_t clampedByte(double v) {
     if (std::isnan(v))
         return 0;
@@ -22,16 +30,31 @@ WaveTable clampedTable(const WaveSamples& s) {
 }
 
 WaveTable normalisedTable(const WaveSamples& s) {
-    const auto [lo, hi] = std::minmax_element(s.begin(), s.end());
-    const double min = *lo;
-    const double spread = *hi - min;
     WaveTable t{};
-    if (!(spread > 1e-12 * std::max(std::abs(*lo), std::abs(*hi)))) {
+    const auto [lo, hi] = std::minmax_element(s.begin(), s.end());
+    const double largest = std::max(std::abs(*lo), std::abs(*hi));
+    if (largest == 0) {
         t.fill(kFlatMidLine);
         return t;
     }
-    for (size_t i = 0; i < t.size(); ++i)
-        t[i] = clampedByte((s[i] - min) * 255.0 / spread);
+    // Brought near 1 by a power of two, which is exact: max - min and (v - min) · 255 cannot
+    // overflow then, and the table is that of the unscaled samples wherever those did not.
+    const int scale = -std::ilogb(largest);
+    const double min = std::ldexp(*lo, scale);
+    const double spread = std::ldexp(*hi, scale) - min;
+    if (!(spread > 1e-12 * std::ldexp(largest, scale))) {
+        t.fill(kFlatMidLine);
+        return t;
+    }
+    for (size_t i = 0; i < t.size(); ++i) {
+        double v = (std::ldexp(s[i], scale) - min) * 255.0 / spread;
+        // Within rounding noise of a half, a half: the mid line of a symmetric wave is 127.5
+        // whatever its scale, though min and max of a scaled wave may differ in the last bit.
+        const double whole = std::floor(v);
+        if (std::abs(v - whole - 0.5) < kHalfTolerance)
+            v = whole + 0.5;
+        t[i] = clampedByte(v);
+    }
     return t;
 }
 

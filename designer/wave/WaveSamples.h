@@ -20,7 +20,10 @@ WaveTable clampedTable(const WaveSamples& s);
 
 // The smallest sample becomes 0 and the largest 255, linearly in between, each rounded to nearest
 // with ties to even. A wave whose spread is no more than 1e-12 of its size (floating-point noise
-// of a constant, such as sin²+cos²) has no shape to stretch and gives the flat mid line 128.
+// of a constant, such as sin²+cos²) has no shape to stretch and gives the flat mid line 128. A
+// value within 1e-9 of a half counts as the half (ties to even).
+// Scale-free: the samples times any finite k > 0 give the same table, up to the largest doubles.
+// Samples must be finite.
 WaveTable normalisedTable(const WaveSamples& s);
 
 inline constexpr std::uint8_t kFlatMidLine = 128;

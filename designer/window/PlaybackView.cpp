@@ -7,18 +7,25 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QLogValueAxis>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRubberBand>
 #include <QScatterSeries>
 #include <QSettings>
 #include <QSpinBox>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -33,12 +40,28 @@ namespace {
 constexpr int kWavePeriods = 3;
 constexpr int kMaxDrawnSamples = 600;
 // The spectrum chart reaches below the floor, so that the floor line stands clear of the axis
-// and each line can be drawn as a stem up from the axis.
-constexpr double kSpectrumBottomDbc = -90;
+// and each line can be drawn as a stem up from the axis. The user may move the bottom; the floor
+// follows it down when it goes below the report's floor.
+constexpr int kSpectrumBottomDbc = -90;
+constexpr int kFloorBelowBottomDb = 10;
+// One notch of the wheel narrows the frequency span by this factor.
+constexpr double kWheelZoom = 1.25;
+// A drag shorter than this (pixels) is a click, not a range.
+constexpr int kMinDragPixels = 4;
+// The pointer names a stem within this many pixels of it.
+constexpr double kHoverPixels = 6;
 
 constexpr char kFreqKey[] = "playback/frequency";
 constexpr char kRateKey[] = "playback/sampleRate";
 constexpr char kBitsKey[] = "playback/accumulatorBits";
+constexpr char kRangeKey[] = "playback/spectrumRange";
+constexpr char kLogKey[] = "playback/logFrequency";
+constexpr char kBottomKey[] = "playback/levelBottom";
+
+// The value a field holding `decimals` decimals shows for v.
+double shownAs(double v, int decimals) {
+    return QString::number(v, 'f', decimals).toDouble();
+}
 
 // A unit for an axis that spans up to `span` of a quantity: the scale to divide by and its name.
 struct Unit {
@@ -102,6 +125,21 @@ PlaybackView::PlaybackView(TableDocument* document, QWidget* parent)
         schedule();
     });
     connect(bandLimitButton, &QPushButton::clicked, this, &PlaybackView::bandLimit);
+    // A new range or level bottom needs another spectrum; the log axis only another drawing.
+    connect(rangeField, &QComboBox::currentIndexChanged, this, [this] {
+        storeSetup();
+        m_zoom.reset();
+        schedule();
+    });
+    connect(bottomField, &QSpinBox::valueChanged, this, [this] {
+        storeSetup();
+        schedule();
+    });
+    connect(logFrequencyBox, &QCheckBox::toggled, this, [this] {
+        storeSetup();
+        applyFrequencyAxis();
+    });
+    connect(resetZoomButton, &QPushButton::clicked, this, &PlaybackView::resetZoom);
     m_due.start();
 }
 
@@ -174,6 +212,40 @@ void PlaybackView::createControls() {
     waveChart->setRenderHint(QPainter::Antialiasing);
     waveChart->setMinimumSize(420, 220);
 
+    rangeField = new QComboBox(this);
+    rangeField->setObjectName(QStringLiteral("rangeField"));
+    rangeField->addItem(QStringLiteral("up to Fs/2"), int(SpectrumRange::HalfRate));
+    rangeField->addItem(QStringLiteral("up to Fs (DAC images)"), int(SpectrumRange::Rate));
+    rangeField->addItem(QStringLiteral("up to 2·Fs (DAC images)"), int(SpectrumRange::TwiceRate));
+    rangeField->setToolTip(QStringLiteral("Above Fs/2 the held DAC output repeats each line at "
+                                          "k·Fs ± f, weighted by the hold's sinc"));
+    logFrequencyBox = new QCheckBox(QStringLiteral("&Logarithmic f"), this);
+    logFrequencyBox->setObjectName(QStringLiteral("logFrequencyBox"));
+    bottomField = new QSpinBox(this);
+    bottomField->setObjectName(QStringLiteral("bottomField"));
+    bottomField->setRange(-160, -20);
+    bottomField->setSingleStep(10);
+    bottomField->setValue(kSpectrumBottomDbc);
+    bottomField->setSuffix(QStringLiteral(" dBc"));
+    bottomField->setKeyboardTracking(false);
+    resetZoomButton = new QPushButton(QStringLiteral("Whole range"), this);
+    resetZoomButton->setObjectName(QStringLiteral("resetZoomButton"));
+    resetZoomButton->setToolTip(QStringLiteral(
+        "The wheel zooms the frequency axis, a drag picks a range; this shows the whole range"));
+    resetZoomButton->setEnabled(false);
+    auto* chartFields = new QHBoxLayout;
+    const auto chartLabelled = [&](const QString& text, QWidget* field) {
+        auto* label = new QLabel(text, this);
+        label->setBuddy(field);
+        chartFields->addWidget(label);
+        chartFields->addWidget(field);
+    };
+    chartLabelled(QStringLiteral("&Spectrum:"), rangeField);
+    chartFields->addWidget(logFrequencyBox);
+    chartLabelled(QStringLiteral("Levels &down to:"), bottomField);
+    chartFields->addStretch(1);
+    chartFields->addWidget(resetZoomButton);
+
     QChart* spectrum = newChart();
     harmonicSeries = new QLineSeries(spectrum);
     harmonicSeries->setName(QStringLiteral("harmonics of f"));
@@ -181,8 +253,11 @@ void PlaybackView::createControls() {
     aliasSeries = new QLineSeries(spectrum);
     aliasSeries->setName(QStringLiteral("aliases (folded back)"));
     aliasSeries->setPen(QPen(QColor(0xd0, 0x30, 0x20), 1.5));
+    imageSeries = new QLineSeries(spectrum);
+    imageSeries->setName(QStringLiteral("DAC images (above Fs/2)"));
+    imageSeries->setPen(QPen(QColor(0x80, 0x40, 0xc0), 1.5));
     floorSeries = new QLineSeries(spectrum);
-    floorSeries->setName(QStringLiteral("%1 dBc floor").arg(kReportFloorDbc));
+    floorSeries->setName(QStringLiteral("floor"));
     floorSeries->setPen(QPen(Qt::black, 1.5, Qt::DashLine));
     spurSeries = new QScatterSeries(spectrum);
     spurSeries->setName(QStringLiteral("worst spur"));
@@ -190,11 +265,15 @@ void PlaybackView::createControls() {
     spurSeries->setColor(QColor(0xff, 0xc0, 0x00));
     spurSeries->setBorderColor(Qt::black);
     // The floor and the worst spur over the lines, which can cover the floor at 24 bits.
-    for (QXYSeries* s :
-         std::initializer_list<QXYSeries*>{harmonicSeries, aliasSeries, floorSeries, spurSeries})
+    for (QXYSeries* s : std::initializer_list<QXYSeries*>{harmonicSeries, aliasSeries, imageSeries,
+                                                          floorSeries, spurSeries})
         spectrum->addSeries(s);
     m_spectrumFreq = addAxis(spectrum, Qt::AlignBottom, 0, 1);
-    QValueAxis* level = addAxis(spectrum, Qt::AlignLeft, kSpectrumBottomDbc, 0);
+    // Made once and swapped in for the linear axis when asked.
+    m_spectrumLogFreq = new QLogValueAxis(spectrum);
+    m_spectrumLogFreq->setLabelFormat(QStringLiteral("%g"));
+    m_spectrumLogFreq->setMinorTickCount(-1);
+    QValueAxis* level = m_level = addAxis(spectrum, Qt::AlignLeft, kSpectrumBottomDbc, 0);
     level->setTitleText(QStringLiteral("level, dBc"));
     // A label every 20 dB from 0 down, the floor among them; a line every 10 dB.
     level->setTickType(QValueAxis::TicksDynamic);
@@ -202,14 +281,25 @@ void PlaybackView::createControls() {
     level->setTickInterval(20);
     level->setMinorTickCount(1);
     level->setLabelFormat(QStringLiteral("%.0f"));
-    for (QXYSeries* s :
-         std::initializer_list<QXYSeries*>{floorSeries, harmonicSeries, aliasSeries, spurSeries}) {
+    for (QXYSeries* s : std::initializer_list<QXYSeries*>{floorSeries, harmonicSeries, aliasSeries,
+                                                          imageSeries, spurSeries}) {
         s->attachAxis(m_spectrumFreq);
         s->attachAxis(level);
     }
     spectrumChart = new QChartView(spectrum, this);
+    spectrumChart->setObjectName(QStringLiteral("spectrumChart"));
     spectrumChart->setRenderHint(QPainter::Antialiasing);
     spectrumChart->setMinimumSize(420, 240);
+    // Every change redraws the whole chart: stems of an earlier spectrum must never stay.
+    spectrumChart->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    spectrumChart->setMouseTracking(true);
+    spectrumChart->viewport()->setMouseTracking(true);
+    spectrumChart->viewport()->installEventFilter(this);
+    m_rubberBand = new QRubberBand(QRubberBand::Rectangle, spectrumChart->viewport());
+
+    hoverLabel = new QLabel(this);
+    hoverLabel->setObjectName(QStringLiteral("hoverLabel"));
+    hoverLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     spurLabel = new QLabel(this);
     spurLabel->setWordWrap(true);
@@ -226,7 +316,9 @@ void PlaybackView::createControls() {
     layout->addLayout(fields);
     layout->addWidget(producedLabel);
     layout->addWidget(waveChart, 1);
+    layout->addLayout(chartFields);
     layout->addWidget(spectrumChart, 1);
+    layout->addWidget(hoverLabel);
     layout->addWidget(spurLabel);
     layout->addWidget(methodLabel);
 }
@@ -244,10 +336,19 @@ void PlaybackView::restoreSetup() {
     };
     restore(kFreqKey, frequencyField);
     restore(kRateKey, rateField);
+    const auto restoreInt = [&](const char* key, QSpinBox* field) {
+        bool ok = false;
+        const int v = settings->value(QLatin1String(key)).toInt(&ok);
+        if (ok && v >= field->minimum() && v <= field->maximum())
+            field->setValue(v);
+    };
+    restoreInt(kBitsKey, bitsField);
+    restoreInt(kBottomKey, bottomField);
     bool ok = false;
-    const int bits = settings->value(QLatin1String(kBitsKey)).toInt(&ok);
-    if (ok && bits >= bitsField->minimum() && bits <= bitsField->maximum())
-        bitsField->setValue(bits);
+    const int range = settings->value(QLatin1String(kRangeKey)).toInt(&ok);
+    if (const int index = rangeField->findData(range); ok && index >= 0)
+        rangeField->setCurrentIndex(index);
+    logFrequencyBox->setChecked(settings->value(QLatin1String(kLogKey)).toBool());
 }
 
 void PlaybackView::storeSetup() {
@@ -256,11 +357,25 @@ void PlaybackView::storeSetup() {
         settings->setValue(QLatin1String(kFreqKey), s.freq);
         settings->setValue(QLatin1String(kRateKey), s.rate);
         settings->setValue(QLatin1String(kBitsKey), s.bits);
+        settings->setValue(QLatin1String(kRangeKey), int(range()));
+        settings->setValue(QLatin1String(kLogKey), logFrequencyBox->isChecked());
+        settings->setValue(QLatin1String(kBottomKey), bottomField->value());
     }
 }
 
 DdsSetup PlaybackView::setup() const {
-    return DdsSetup{frequencyField->value(), rateField->value(), bitsField->value()};
+    double rate = rateField->value();
+    if (rate == shownAs(kDefaultSampleRate, rateField->decimals()))
+        rate = kDefaultSampleRate;
+    return DdsSetup{frequencyField->value(), rate, bitsField->value()};
+}
+
+SpectrumRange PlaybackView::range() const {
+    return SpectrumRange(rangeField->currentData().toInt());
+}
+
+double PlaybackView::floorDbc() const {
+    return std::min(kReportFloorDbc, double(bottomField->value() + kFloorBelowBottomDb));
 }
 
 void PlaybackView::schedule() {
@@ -283,18 +398,27 @@ void PlaybackView::refresh() {
         m_document ? m_document->table() : std::optional<WaveTable>();
     const DdsSetup s = setup();
     showWave(table, s);
+    // The chart never shows the lines of other settings, not even while the new ones are being
+    // computed; a new table alone keeps the old lines until its own come (a slider's burst does
+    // not flicker).
+    const DdsSetup& shown = m_spectrumSetup;
+    if (shown.freq != s.freq || shown.rate != s.rate || shown.bits != s.bits ||
+        m_spectrum.range != range() || m_shownFloor != floorDbc())
+        clearSpectrumChart();
     if (m_watcher.isRunning())
         return; // spectrumDone() finds its result stale and comes back here
     if (!table || !checkDds(s).isEmpty()) {
         m_spectrum = Spectrum{};
         m_spectrum.error = checkDds(s);
+        m_spectrum.range = range();
         m_spectrumTable = table;
         m_spectrumSetup = s;
+        m_shownFloor = floorDbc();
         m_shown = m_wanted;
         showSpectrum();
         return;
     }
-    startSpectrum(*table, s);
+    startSpectrum(*table, s, range(), floorDbc());
 }
 
 void PlaybackView::showWave(const std::optional<WaveTable>& table, const DdsSetup& s) {
@@ -342,13 +466,16 @@ void PlaybackView::showWave(const std::optional<WaveTable>& table, const DdsSetu
             : QStringLiteral("time, %1 (every %2th DAC sample drawn)").arg(unit.name).arg(stride));
 }
 
-void PlaybackView::startSpectrum(const WaveTable& table, const DdsSetup& s) {
+void PlaybackView::startSpectrum(const WaveTable& table, const DdsSetup& s, SpectrumRange range,
+                                 double floor) {
     m_running = m_wanted;
     m_runningTable = table;
     m_runningSetup = s;
+    m_runningFloor = floor;
     ++m_runs;
-    m_watcher.setFuture(
-        platform::runInBackground([table, s] { return spectrum(table, s); }, &m_worker));
+    m_watcher.setFuture(platform::runInBackground(
+        [table, s, range, floor] { return spectrum(table, s, floor, SpectrumMethod::Auto, range); },
+        &m_worker));
 }
 
 void PlaybackView::spectrumDone() {
@@ -362,46 +489,63 @@ void PlaybackView::spectrumDone() {
     m_spectrum = m_watcher.result();
     m_spectrumTable = m_runningTable;
     m_spectrumSetup = m_runningSetup;
+    m_shownFloor = m_runningFloor;
     m_shown = m_running;
     showSpectrum();
+}
+
+void PlaybackView::clearSpectrumChart() {
+    for (QXYSeries* series : std::initializer_list<QXYSeries*>{
+             harmonicSeries, aliasSeries, imageSeries, floorSeries, spurSeries})
+        series->clear();
+    hoverLabel->clear();
+    spurLabel->setText(QStringLiteral("Computing the spectrum…"));
+    methodLabel->clear();
 }
 
 void PlaybackView::showSpectrum() {
     const Spectrum& sp = m_spectrum;
     const DdsSetup& s = m_spectrumSetup;
-    harmonicSeries->clear();
-    aliasSeries->clear();
-    floorSeries->clear();
-    spurSeries->clear();
+    clearSpectrumChart();
     if (!m_spectrumTable) {
         spurLabel->setText(QStringLiteral("No table: process the drawing first."));
         methodLabel->clear();
+        applyFrequencyAxis();
         emit updated();
         return;
     }
     if (!sp.error.isEmpty()) {
         spurLabel->clear();
         methodLabel->clear();
+        applyFrequencyAxis();
         emit updated();
         return;
     }
-    const Unit unit = frequencyUnit(s.rate / 2);
-    m_spectrumFreq->setRange(0, s.rate / 2 / unit.scale);
-    m_spectrumFreq->setTitleText(QStringLiteral("frequency, %1 (up to Fs/2)").arg(unit.name));
+    const double top = rangeTop(sp.range, s.rate);
+    const Unit unit = frequencyUnit(top);
+    m_unitScale = unit.scale;
+    const double bottom = bottomField->value();
 
     // Every line is a stem up from the axis; the way from one stem to the next runs along the
     // axis itself, so one series holds all the lines of a kind.
-    QList<QPointF> harmonics, aliases;
+    QList<QPointF> harmonics, aliases, images;
     for (const SpectralLine& l : sp.lines) {
-        QList<QPointF>& to = l.kind == LineKind::Alias ? aliases : harmonics;
+        QList<QPointF>& to = l.kind == LineKind::Alias   ? aliases
+                             : l.kind == LineKind::Image ? images
+                                                         : harmonics;
         const double x = l.freq / unit.scale;
-        to << QPointF(x, kSpectrumBottomDbc) << QPointF(x, l.level)
-           << QPointF(x, kSpectrumBottomDbc);
+        to << QPointF(x, bottom) << QPointF(x, std::max(l.level, bottom)) << QPointF(x, bottom);
     }
     harmonicSeries->replace(harmonics);
     aliasSeries->replace(aliases);
-    floorSeries->replace(
-        {QPointF(0, kReportFloorDbc), QPointF(s.rate / 2 / unit.scale, kReportFloorDbc)});
+    imageSeries->replace(images);
+    const double floor = floorDbc();
+    floorSeries->setName(QStringLiteral("%1 dBc floor").arg(floor));
+    // From the lowest frequency a logarithmic axis can show, so the line spans it too.
+    floorSeries->replace({QPointF(std::min(s.rate / double(sp.period), top) / unit.scale, floor),
+                          QPointF(top / unit.scale, floor)});
+    m_level->setRange(bottom, 0);
+    applyFrequencyAxis();
 
     if (sp.lines.empty())
         spurLabel->setText(QStringLiteral("A flat table: no line at all."));
@@ -412,7 +556,7 @@ void PlaybackView::showSpectrum() {
                                     QString::number(sp.worstSpur->level, 'f', 1),
                                     lineName(*sp.worstSpur)));
     } else
-        spurLabel->setText(QStringLiteral("Worst spur: none above %1 dBc").arg(kReportFloorDbc));
+        spurLabel->setText(QStringLiteral("Worst spur: none above %1 dBc").arg(floor));
 
     QString method =
         QStringLiteral("Exact line spectrum of one output period: the output repeats after "
@@ -424,18 +568,189 @@ void PlaybackView::showSpectrum() {
     if (sp.reference > 1)
         method += QStringLiteral(" Levels are relative to harmonic %1, the strongest line.")
                       .arg(sp.reference);
-    if (sp.linesAboveFloor > sp.lines.size())
+    if (sp.linesAboveFloor > kMaxSpectralLines)
         method += QStringLiteral(" %1 weaker lines above %2 dBc are not drawn.")
-                      .arg(sp.linesAboveFloor - sp.lines.size())
-                      .arg(kReportFloorDbc);
+                      .arg(sp.linesAboveFloor - kMaxSpectralLines)
+                      .arg(floor);
     methodLabel->setText(method);
     methodLabel->setToolTip(
         QStringLiteral(
             "Levels include the DAC's hold (sinc droop) and are relative to the strongest line. A "
             "harmonic k lies below Fs/2 where it belongs; an alias is a harmonic from above Fs/2 "
-            "folded back. Lines below %1 dBc are left out.")
-            .arg(kReportFloorDbc));
+            "folded back; an image is the held output's copy of a line at k·Fs ± its frequency. "
+            "The worst spur is the strongest line other than the fundamental. Lines below %1 dBc "
+            "are left out. Point at a stem for its frequency, level and kind.")
+            .arg(floor));
     emit updated();
+}
+
+std::pair<double, double> PlaybackView::frequencySpan() const {
+    const double top = rangeTop(range(), m_spectrumSetup.rate);
+    if (m_zoom)
+        return *m_zoom;
+    if (logFrequencyBox->isChecked()) {
+        // From half the lowest line: a decade at least, no empty decades below the lines.
+        const double lowest = m_spectrum.lines.empty() ? top / 1e3 : m_spectrum.lines.front().freq;
+        return {std::min(lowest / 2, top / 10), top};
+    }
+    return {0, top};
+}
+
+void PlaybackView::zoomFrequency(double from, double to) {
+    const double top = rangeTop(range(), m_spectrumSetup.rate);
+    if (from > to)
+        std::swap(from, to);
+    from = std::max(from, 0.0);
+    to = std::min(to, top);
+    // A span far below the line spacing shows nothing more; a zero span nothing at all.
+    if (!(to - from > top * 1e-12))
+        return;
+    m_zoom = {from, to};
+    applyFrequencyAxis();
+}
+
+void PlaybackView::resetZoom() {
+    m_zoom.reset();
+    applyFrequencyAxis();
+}
+
+void PlaybackView::applyFrequencyAxis() {
+    QChart* chart = spectrumChart->chart();
+    const bool log = logFrequencyBox->isChecked();
+    QAbstractAxis* wanted = log ? static_cast<QAbstractAxis*>(m_spectrumLogFreq) : m_spectrumFreq;
+    QAbstractAxis* other = log ? static_cast<QAbstractAxis*>(m_spectrumFreq) : m_spectrumLogFreq;
+    if (!chart->axes(Qt::Horizontal).contains(wanted)) {
+        const auto series = chart->series();
+        for (QAbstractSeries* s : series)
+            s->detachAxis(other);
+        chart->removeAxis(other);
+        chart->addAxis(wanted, Qt::AlignBottom);
+        for (QAbstractSeries* s : series)
+            s->attachAxis(wanted);
+    }
+    auto [from, to] = frequencySpan();
+    if (log)
+        from = std::max(from, to * 1e-9); // a log axis starts above 0
+    // The unit the stems were drawn in: that of the range's top.
+    const Unit unit = frequencyUnit(rangeTop(range(), m_spectrumSetup.rate));
+    m_unitScale = unit.scale;
+    const SpectrumRange r = range();
+    QString title = QStringLiteral("frequency, %1 (up to %2)")
+                        .arg(unit.name, r == SpectrumRange::HalfRate ? QStringLiteral("Fs/2")
+                                        : r == SpectrumRange::Rate   ? QStringLiteral("Fs")
+                                                                     : QStringLiteral("2·Fs"));
+    if (m_zoom)
+        title += QStringLiteral(", zoomed");
+    if (log) {
+        m_spectrumLogFreq->setRange(from / unit.scale, to / unit.scale);
+        m_spectrumLogFreq->setTitleText(title);
+    } else {
+        m_spectrumFreq->setRange(from / unit.scale, to / unit.scale);
+        m_spectrumFreq->setTitleText(title);
+    }
+    resetZoomButton->setEnabled(bool(m_zoom));
+}
+
+double PlaybackView::frequencyAt(QPointF viewportPos) const {
+    const QPointF scene = spectrumChart->mapToScene(viewportPos.toPoint());
+    const QPointF inChart = spectrumChart->chart()->mapFromScene(scene);
+    return spectrumChart->chart()->mapToValue(inChart, harmonicSeries).x() * m_unitScale;
+}
+
+void PlaybackView::showLineNear(QPointF viewportPos) {
+    QChart* chart = spectrumChart->chart();
+    const QPointF inChart = chart->mapFromScene(spectrumChart->mapToScene(viewportPos.toPoint()));
+    const SpectralLine* line = nearestLine(m_spectrum.lines, frequencyAt(viewportPos));
+    QString text;
+    if (line && chart->plotArea().contains(inChart)) {
+        // Near the stem in x, and not above its top.
+        const QPointF foot =
+            chart->mapToPosition(QPointF(line->freq / m_unitScale, m_level->min()), harmonicSeries);
+        const QPointF head = chart->mapToPosition(
+            QPointF(line->freq / m_unitScale, std::max(line->level, m_level->min())),
+            harmonicSeries);
+        if (std::abs(foot.x() - inChart.x()) <= kHoverPixels &&
+            inChart.y() >= head.y() - kHoverPixels)
+            text = lineText(*line);
+    }
+    if (text != hoverLabel->text()) {
+        hoverLabel->setText(text);
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(spectrumChart->viewport()->mapToGlobal(viewportPos.toPoint()), text,
+                               spectrumChart->viewport());
+    }
+}
+
+bool PlaybackView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != spectrumChart->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        const int delta = wheel->angleDelta().y();
+        if (delta == 0 || m_spectrum.period == 0)
+            return false;
+        const double at = frequencyAt(wheel->position());
+        const auto [from, to] = frequencySpan();
+        const double factor = std::pow(kWheelZoom, -delta / 120.0);
+        if (logFrequencyBox->isChecked() && from > 0 && at > 0) {
+            zoomFrequency(at * std::pow(from / at, factor), at * std::pow(to / at, factor));
+        } else {
+            const double top = rangeTop(range(), m_spectrumSetup.rate);
+            double lo = at - (at - from) * factor;
+            double hi = at + (to - at) * factor;
+            if (hi - lo >= top)
+                resetZoom();
+            else
+                zoomFrequency(lo, hi);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        m_dragFrom = mouse->position().x();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_dragFrom && (mouse->buttons() & Qt::LeftButton)) {
+            const int x0 = int(*m_dragFrom);
+            const int x1 = int(mouse->position().x());
+            m_rubberBand->setGeometry(
+                QRect(QPoint(std::min(x0, x1), 0),
+                      QPoint(std::max(x0, x1), spectrumChart->viewport()->height())));
+            m_rubberBand->setVisible(std::abs(x1 - x0) >= kMinDragPixels);
+            return true;
+        }
+        showLineNear(mouse->position());
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !m_dragFrom)
+            return false;
+        m_rubberBand->hide();
+        const double x0 = *m_dragFrom;
+        m_dragFrom.reset();
+        const double x1 = mouse->position().x();
+        if (std::abs(x1 - x0) >= kMinDragPixels)
+            zoomFrequency(frequencyAt(QPointF(x0, mouse->position().y())),
+                          frequencyAt(mouse->position()));
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        resetZoom();
+        return true;
+    case QEvent::Leave:
+        hoverLabel->clear();
+        return false;
+    default:
+        return false;
+    }
 }
 
 void PlaybackView::bandLimit() {

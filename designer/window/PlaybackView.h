@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "designer/wave/Playback.h"
 #include "designer/raster/WaveTable.h"
+#include "designer/wave/Playback.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -12,8 +12,13 @@
 #include <optional>
 
 QT_BEGIN_NAMESPACE
+class QAbstractAxis;
 class QChartView;
+class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
+class QLogValueAxis;
+class QRubberBand;
 class QLabel;
 class QLineSeries;
 class QPushButton;
@@ -39,8 +44,17 @@ class PlaybackView : public QWidget {
 public:
     explicit PlaybackView(TableDocument* document, QWidget* parent = nullptr);
 
-    // The setup the fields show.
+    // The setup the fields show. The firmware's rate, 16 MHz / 11, has no exact decimal form:
+    // the field's rounding of it stands for it.
     DdsSetup setup() const;
+    // How far up the spectrum chart reaches.
+    SpectrumRange range() const;
+    // The frequency span the chart shows, in hertz: the range, or the part zoomed into.
+    std::pair<double, double> frequencySpan() const;
+    // Zooms the frequency axis into [from, to] Hz (kept within the range); resetZoom shows the
+    // whole range again.
+    void zoomFrequency(double from, double to);
+    void resetZoom();
 
     // Shows the document's table for the fields' setup at once, rather than when the event loop
     // comes round to it; the spectrum follows from the worker.
@@ -68,13 +82,20 @@ public:
     QChartView* spectrumChart;
     QLineSeries* harmonicSeries;
     QLineSeries* aliasSeries;
+    QLineSeries* imageSeries;
     QLineSeries* floorSeries;
     QScatterSeries* spurSeries;
     QLabel* spurLabel;
     QLabel* methodLabel;
+    QComboBox* rangeField;
+    QCheckBox* logFrequencyBox;
+    QSpinBox* bottomField; // the level axis reaches down to this many dBc
+    QPushButton* resetZoomButton;
+    QLabel* hoverLabel; // the line under the pointer
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // The view shows the newest table and setup, spectrum included.
@@ -87,10 +108,17 @@ private:
     // Something the view depends on changed: a refresh is due.
     void schedule();
     void showWave(const std::optional<WaveTable>& table, const DdsSetup& setup);
-    void startSpectrum(const WaveTable& table, const DdsSetup& setup);
+    void startSpectrum(const WaveTable& table, const DdsSetup& setup, SpectrumRange range,
+                       double floorDbc);
     void spectrumDone();
     void showSpectrum();
+    void clearSpectrumChart();
     void bandLimit();
+    // The axes of the spectrum chart for the shown spectrum, the zoom and the choices.
+    void applyFrequencyAxis();
+    double frequencyAt(QPointF viewportPos) const;
+    void showLineNear(QPointF viewportPos);
+    double floorDbc() const;
 
     QPointer<TableDocument> m_document;
     QTimer m_due;
@@ -104,12 +132,21 @@ private:
     quint64 m_shown = 0;
     std::optional<WaveTable> m_runningTable;
     DdsSetup m_runningSetup;
+    double m_runningFloor = 0;
+    double m_shownFloor = 0;
     Spectrum m_spectrum;
     std::optional<WaveTable> m_spectrumTable;
     DdsSetup m_spectrumSetup;
     int m_runs = 0;
     QValueAxis* m_waveTime = nullptr;
     QValueAxis* m_spectrumFreq = nullptr;
+    QLogValueAxis* m_spectrumLogFreq = nullptr;
+    QValueAxis* m_level = nullptr;
+    // Hz, while zoomed in.
+    std::optional<std::pair<double, double>> m_zoom;
+    double m_unitScale = 1; // the frequency axis counts in this many hertz
+    QRubberBand* m_rubberBand = nullptr;
+    std::optional<double> m_dragFrom; // viewport x where a drag began
 };
 
 } // namespace tabulor

@@ -71,7 +71,12 @@ void ToolCommands::addToMemoMenu(QMenu* menu) const {
 
 ToolWindow* ToolCommands::open(int page) {
     if (!m_window) {
-        m_window = new ToolWindow(m_document, m_designer, m_history, m_beforeChange);
+        // The designer's keys (its file commands, the pages' keys) work from the tool window
+        // as well: it is where the user works.
+        QList<QAction*> shared = m_designer->actions();
+        shared.removeIf([this](QAction* a) { return m_history.contains(a); });
+        m_window = new ToolWindow(m_document, m_designer, m_history, shared, m_beforeChange);
+        m_window->keepClearOf(m_memo);
         m_window->addPage(new PlaybackView(m_document, m_window),
                           QStringLiteral("Generator plays"));
     }

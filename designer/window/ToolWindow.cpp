@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/window/ToolWindow.h"
 
-#include "designer/wave/Formula.h"
 #include "designer/document/TableDocument.h"
 #include "designer/document/ToolSteps.h"
+#include "designer/wave/Formula.h"
 #include "designer/wave/WaveTools.h"
 #include "platform/ErrorBox.h"
 #include "platform/Settings.h"
@@ -15,16 +15,22 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace tabulor {
 
@@ -40,17 +46,81 @@ QString argumentText(double v) {
     return QString::number(v, 'g', 6);
 }
 
+// Set on a field while it holds text the user typed and has not yet confirmed: its own undo and
+// redo then take that text back; otherwise they are the drawing's.
+constexpr char kTyping[] = "tabulorTyping";
+
+// The harmonic controls' side of a step: the drawing's side is the step made beside it.
+class MixStep : public QUndoCommand {
+public:
+    MixStep(ToolWindow* window, const HarmonicMix& before, const HarmonicMix& after)
+        : m_window(window), m_before(before), m_after(after) {}
+    void undo() override {
+        if (m_window)
+            m_window->showMix(m_before);
+    }
+    void redo() override {
+        if (m_window)
+            m_window->showMix(m_after);
+    }
+
+private:
+    QPointer<ToolWindow> m_window;
+    HarmonicMix m_before;
+    HarmonicMix m_after;
+};
+
+bool fits(const QRect& frame, const QRect& room) {
+    return room.contains(frame);
+}
+
 } // namespace
 
-ToolWindow::ToolWindow(TableDocument* document, QWidget* designer, const QList<QAction*>& shared,
-                       std::function<void()> beforeChange)
+QPoint placeBeside(const QRect& designer, const QSize& frame, const QRect& room,
+                   const QRect& keepClear) {
+    const QPoint candidates[] = {
+        {designer.right() + 1 + kGap, designer.top()},
+        {designer.left() - kGap - frame.width(), designer.top()},
+        {designer.left(), designer.bottom() + 1 + kGap},
+        {designer.left(), designer.top() - kGap - frame.height()},
+    };
+    for (const QPoint& at : candidates)
+        if (fits(QRect(at, frame), room))
+            return at;
+    // No room anywhere: each side pushed onto the screen, the one that hides least of
+    // `keepClear`, then of the designer; the right side on a tie.
+    const auto hidden = [&](const QRect& area, const QPoint& at) {
+        const QRect over = area.intersected(QRect(at, frame));
+        return qint64(over.width()) * over.height();
+    };
+    QPoint best = clampedInto(QRect(candidates[0], frame), room);
+    for (const QPoint& candidate : candidates) {
+        const QPoint at = clampedInto(QRect(candidate, frame), room);
+        const auto cost = std::pair(hidden(keepClear, at), hidden(designer, at));
+        if (cost < std::pair(hidden(keepClear, best), hidden(designer, best)))
+            best = at;
+    }
+    return best;
+}
+
+QPoint clampedInto(const QRect& frame, const QRect& room) {
+    // The left and top edges win when the frame is larger than the room: the title bar stays
+    // within reach.
+    const int x = qMax(room.left(), qMin(frame.left(), room.right() + 1 - frame.width()));
+    const int y = qMax(room.top(), qMin(frame.top(), room.bottom() + 1 - frame.height()));
+    return {x, y};
+}
+
+ToolWindow::ToolWindow(TableDocument* document, QWidget* designer, const QList<QAction*>& steps,
+                       const QList<QAction*>& shared, std::function<void()> beforeChange)
     : QWidget(designer, Qt::Window), m_document(document), m_designer(designer),
-      m_beforeChange(std::move(beforeChange)) {
+      m_beforeChange(std::move(beforeChange)), m_steps(steps) {
     setObjectName(QStringLiteral("ToolWindow"));
     setWindowTitle(QStringLiteral("Wave tools"));
     // Closing the designer ends the program, this window open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    // Undo and redo act on the drawing from here too.
+    // Undo and redo act on the drawing from here too, and the designer's keys work here.
+    addActions(steps);
     addActions(shared);
 
     pages = new QTabWidget(this);
@@ -59,6 +129,9 @@ ToolWindow::ToolWindow(TableDocument* document, QWidget* designer, const QList<Q
     pages->addTab(makeFormulaPage(), QStringLiteral("Formula"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages);
+    // Never smaller than the pages need: below that their widgets would overlap.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    m_stepMix = mix();
 }
 
 ToolWindow::~ToolWindow() {
@@ -68,7 +141,9 @@ ToolWindow::~ToolWindow() {
 }
 
 int ToolWindow::addPage(QWidget* page, const QString& title) {
-    return pages->addTab(page, title);
+    const int index = pages->addTab(page, title);
+    watchFields();
+    return index;
 }
 
 void ToolWindow::showPage(int page) {
@@ -79,21 +154,132 @@ void ToolWindow::showPage(int page) {
         const QByteArray saved =
             settings ? settings->value(QLatin1String(kPlaceKey)).toByteArray() : QByteArray();
         if (saved.isEmpty() || !restoreGeometry(saved)) {
-            // Beside the designer, on its right, kept on the designer's screen.
-            const QRect beside = m_designer->frameGeometry();
-            QPoint at(beside.right() + 1 + kGap, beside.top());
-            if (const QScreen* screen = m_designer->screen()) {
-                const QRect room = screen->availableGeometry();
-                at.setX(qMax(room.left(), qMin(at.x(), room.right() + 1 - frameSize().width())));
-                at.setY(qMax(room.top(), qMin(at.y(), room.bottom() + 1 - frameSize().height())));
-            }
+            // Beside the designer, on the designer's screen. Before the first show the frame is
+            // not known yet; keepOnScreen() corrects by its width once it is.
+            QPoint at = m_designer->frameGeometry().topRight();
+            if (const QScreen* screen = m_designer->screen())
+                at = placeBeside(m_designer->frameGeometry(), frameSize(),
+                                 screen->availableGeometry(), keepClearRect());
             move(at);
         }
+        watchFields();
     }
     pages->setCurrentIndex(page);
     show();
+    keepOnScreen();
+    // The window system may report the frame only after the show has been handled.
+    QTimer::singleShot(0, this, &ToolWindow::keepOnScreen);
     raise();
     activateWindow();
+}
+
+void ToolWindow::keepClearOf(QWidget* widget) {
+    m_keepClear = widget;
+}
+
+QRect ToolWindow::keepClearRect() const {
+    if (!m_keepClear)
+        return {};
+    return {m_keepClear->mapToGlobal(QPoint()), m_keepClear->size()};
+}
+
+void ToolWindow::keepOnScreen() {
+    const QScreen* at = screen();
+    if (!at || !isVisible())
+        return;
+    const QRect frame = frameGeometry();
+    const QPoint to = clampedInto(frame, at->availableGeometry());
+    if (to != frame.topLeft())
+        move(pos() + (to - frame.topLeft()));
+}
+
+void ToolWindow::watchFields() {
+    QList<QWidget*> fields;
+    for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>())
+        fields << box;
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        fields << edit;
+    for (QWidget* field : fields) {
+        if (field->property(kTyping).isValid())
+            continue;
+        field->setProperty(kTyping, false);
+        field->installEventFilter(this);
+        auto* box = qobject_cast<QAbstractSpinBox*>(field);
+        // A spin box's own text field reports the typing for it.
+        auto* edit = box ? box->findChild<QLineEdit*>() : static_cast<QLineEdit*>(field);
+        if (box) {
+            edit->setProperty(kTyping, false);
+            edit->installEventFilter(this);
+            connect(box, &QAbstractSpinBox::editingFinished, this,
+                    [field] { field->setProperty(kTyping, false); });
+        } else if (field != formula) {
+            connect(edit, &QLineEdit::editingFinished, this,
+                    [field] { field->setProperty(kTyping, false); });
+        }
+        connect(edit, &QLineEdit::textEdited, this, [field] { field->setProperty(kTyping, true); });
+    }
+}
+
+bool ToolWindow::eventFilter(QObject* watched, QEvent* event) {
+    const bool overriding = event->type() == QEvent::ShortcutOverride;
+    if (!overriding && event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    // A spin box's text field stands for the spin box.
+    QObject* field = watched;
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(watched->parent()))
+        field = box;
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (const QAction* action : actions()) {
+        if (!action->shortcuts().contains(pressed))
+            continue;
+        if (m_steps.contains(action)) {
+            if (field->property(kTyping).toBool())
+                return false;
+            // The field's own undo would take back a value already applied: the drawing's undo
+            // has it, and with nothing to undo the key does nothing.
+            event->ignore();
+            return true;
+        }
+        if (overriding) {
+            // Not the field's: the window's shortcut gets the key.
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ToolWindow::event(QEvent* event) {
+    const bool done = QWidget::event(event);
+    // The layout has just set the minimum from its own count.
+    if (event->type() == QEvent::LayoutRequest)
+        fitWrappedText();
+    return done;
+}
+
+void ToolWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitWrappedText();
+}
+
+void ToolWindow::fitWrappedText() {
+    // A page's word-wrapped texts need more lines the narrower it is, which the minimum its
+    // layout reports does not count: below the height they need at this width, its controls
+    // would lie over each other.
+    const int width = pages->currentWidget() ? pages->currentWidget()->width() : 0;
+    int least = 0, needed = 0;
+    for (int i = 0; i < pages->count(); ++i) {
+        const QWidget* page = pages->widget(i);
+        const int minimum = page->minimumSizeHint().height();
+        least = qMax(least, minimum);
+        const QLayout* l = page->layout();
+        needed =
+            qMax(needed, l && l->hasHeightForWidth() ? qMax(minimum, l->totalHeightForWidth(width))
+                                                     : minimum);
+    }
+    const QSize wanted = layout()->totalMinimumSize() + QSize(0, needed - least);
+    if (minimumSize() != wanted)
+        setMinimumSize(wanted);
 }
 
 void ToolWindow::hideEvent(QHideEvent* event) {
@@ -228,9 +414,15 @@ QWidget* ToolWindow::makeHarmonicsPage() {
             harmonicChanged(false, text);
         });
     }
+    auto* take = new QPushButton(QStringLiteral("From drawing"), page);
+    take->setObjectName(QStringLiteral("fromDrawing"));
+    take->setToolTip(QStringLiteral("The drawing's first %1 harmonics").arg(kHarmonicCount));
+    fromDrawing = take;
+    connect(take, &QPushButton::clicked, this, &ToolWindow::takeFromDrawing);
+    grid->addWidget(take, kHarmonicCount + 1, 0, 1, 5, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    grid->setRowStretch(kHarmonicCount + 1, 1);
+    grid->setRowStretch(kHarmonicCount + 2, 1);
     return page;
 }
 
@@ -243,17 +435,60 @@ HarmonicMix ToolWindow::mix() const {
 
 void ToolWindow::harmonicChanged(bool sliderHeld, const QString& text) {
     change([&] {
-        const WaveTable table = harmonicTable(mix());
+        m_document->showTable(harmonicTable(mix()));
         // While a slider is held the raster follows it; its release makes the one step.
-        if (sliderHeld)
-            m_document->showTable(table);
-        else
-            m_document->applyTable(table, text);
+        if (!sliderHeld)
+            commitMix(text);
     });
 }
 
 void ToolWindow::harmonicGestureEnded(const QString& text) {
-    change([&] { m_document->endStep(text); });
+    change([&] { commitMix(text); });
+}
+
+void ToolWindow::commitMix(const QString& text) {
+    const HarmonicMix now = mix();
+    const HarmonicMix before = std::exchange(m_stepMix, now);
+    // A move too small to change a value of the table is no step.
+    if (m_document->drawing() == m_document->lastStep())
+        return;
+    QUndoStack* history = m_document->undoStack();
+    history->beginMacro(text);
+    history->push(new MixStep(this, before, now));
+    m_document->endStep(text);
+    history->endMacro();
+}
+
+void ToolWindow::showMix(const HarmonicMix& shown) {
+    for (size_t i = 0; i < harmonics.size(); ++i) {
+        const HarmonicRow& r = harmonics[i];
+        const QSignalBlocker quiet1(r.amplitude), quiet2(r.amplitudeField), quiet3(r.phase),
+            quiet4(r.phaseField);
+        r.amplitudeField->setValue(shown[i].amplitude);
+        r.amplitude->setValue(qRound(r.amplitudeField->value() * kAmplitudeSteps));
+        // -180° and 180° are one phase: whole degrees in (-180, 180], as the fields take them.
+        const int degrees = qRound(shown[i].phaseDegrees);
+        r.phaseField->setValue(degrees == -180 ? 180 : degrees);
+        r.phase->setValue(r.phaseField->value());
+        r.amplitudeField->setProperty(kTyping, false);
+        r.phaseField->setProperty(kTyping, false);
+    }
+    m_stepMix = mix();
+}
+
+void ToolWindow::takeFromDrawing() {
+    change([&] {
+        HarmonicMix taken = harmonicsOfTable(tableForTools(*m_document));
+        // A harmonic too weak for the amplitude's steps shows no phase either.
+        for (Harmonic& h : taken)
+            if (qRound(h.amplitude * kAmplitudeSteps) == 0)
+                h = {};
+        const HarmonicMix before = m_stepMix;
+        showMix(taken);
+        m_stepMix = before;
+        m_document->showTable(harmonicTable(mix()));
+        commitMix(QStringLiteral("From drawing"));
+    });
 }
 
 QWidget* ToolWindow::makeFormulaPage() {
@@ -302,6 +537,8 @@ void ToolWindow::runFormula() {
     if (!made.error.isEmpty())
         return;
     change([&] { m_document->applyTable(made.table, QStringLiteral("Formula")); });
+    // Applied: the undo key is the drawing's again.
+    formula->setProperty(kTyping, false);
 }
 
 } // namespace tabulor

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/window/uMain.h"
 
-#include "designer/window/Controls.h"
-#include "designer/raster/Extraction.h"
-#include "designer/window/Maker.h"
-#include "designer/raster/Presets.h"
 #include "designer/document/TableCommands.h"
 #include "designer/document/TableDocument.h"
+#include "designer/raster/Extraction.h"
+#include "designer/raster/Presets.h"
+#include "designer/window/Controls.h"
+#include "designer/window/Maker.h"
 #include "designer/window/ToolCommands.h"
 #include "designer/window/ZelkLib.h"
 #include "platform/ErrorBox.h"
@@ -105,6 +105,17 @@ QString droppedFile(const QMimeData* mime) {
 
 } // namespace
 
+QList<QKeySequence> redoKeys() {
+    // Key schemes differ: X11 desktops redo with Ctrl+Shift+Z alone, Windows with Ctrl+Y. Both
+    // work everywhere, the platform's own first.
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)})
+        if (!keys.contains(key))
+            keys << key;
+    return keys;
+}
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Draw Free Wave Form for Atmega8 DDS Progect | ") +
                    makerWebAddress());
@@ -141,10 +152,9 @@ void TForm1::createCommands() {
     QUndoGroup* history = Document->undoGroup();
     undoAction = history->createUndoAction(this);
     redoAction = history->createRedoAction(this);
-    const QList<QPair<QAction*, QKeySequence::StandardKey>> steps = {
-        {undoAction, QKeySequence::Undo}, {redoAction, QKeySequence::Redo}};
-    for (const auto& [action, key] : steps) {
-        action->setShortcuts(key);
+    undoAction->setShortcuts(QKeySequence::Undo);
+    redoAction->setShortcuts(redoKeys());
+    for (QAction* action : {undoAction, redoAction}) {
         // Through guarded, as every handler: the stack's own connection goes.
         disconnect(action, &QAction::triggered, history, nullptr);
     }

@@ -3,6 +3,8 @@
 
 #include "platform/Color.h"
 
+#include <QKeySequence>
+#include <QList>
 #include <QWidget>
 
 QT_BEGIN_NAMESPACE
@@ -24,6 +26,9 @@ class RasterView;
 class TableCommands;
 class TableDocument;
 class ToolCommands;
+
+// The keys of Redo: the platform's, and Ctrl+Y and Ctrl+Shift+Z wherever the platform lacks one.
+QList<QKeySequence> redoKeys();
 
 // The designer window: draw one period of a waveform on Image1 (or pick a preset) and read it
 // back as a 256-entry table, shown in Chart1 and as text in Memo1.

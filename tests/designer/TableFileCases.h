@@ -151,7 +151,7 @@ inline void addDamagedFiles() {
 
     QTest::newRow("assembler: no .db lines")
         << "wave.inc" << QByteArray("; nothing here\nwave:\n    .dw 1,2\n")
-        << "wave.inc: no .db lines";
+        << "wave.inc: no .db or .byte lines";
     QTest::newRow("assembler: $100 is above 255")
         << "wave.asm" << QByteArray("wave:\n  .db 1,2\n  .DB 3, $100 ; comment\n")
         << "wave.asm: line 3: $100 is more than 255";

@@ -2,10 +2,10 @@
 // The program run as a process: --export with a preset or an input file, its exit codes and what
 // it prints, with no display at all.
 #include "designer/CommandLine.h"
+#include "designer/files/TableFiles.h"
 #include "designer/wave/Formula.h"
 #include "designer/wave/Harmonics.h"
 #include "designer/wave/Playback.h"
-#include "designer/files/TableFiles.h"
 #include "designer/wave/WaveTools.h"
 #include "platform/CommandLineTool.h"
 #include "tests/designer/SpecialFiles.h"
@@ -280,7 +280,7 @@ private slots:
             << "tabulor: --freq: \"1kHz\" is not a number";
         QTest::newRow("frequency above half the rate")
             << QStringList{"--spectrum", "--preset", "SIN", "--freq", "900000"}
-            << "tabulor: 900000.000 Hz is not below half the sample rate (1600000.000 Hz)";
+            << "tabulor: 900000.000 Hz is not below half the sample rate (727272.727 Hz)";
         QTest::newRow("--bits out of range")
             << QStringList{"--spectrum", "--preset", "SIN", "--freq", "1000", "--bits", "40"}
             << "tabulor: the accumulator must have 8 to 32 bits";
@@ -447,6 +447,22 @@ private slots:
                                                      tabulor::DdsSetup{1000})
                                      .join(u'\n') +
                                  u'\n');
+
+        // Without --rate, the generator's own rate and bits.
+        const Run plain =
+            runTabulor({"--spectrum", "--preset", "SIN", "--freq", "1000"}, dir.path());
+        QCOMPARE(plain.exitCode, 0);
+        QVERIFY2(plain.out.startsWith(
+                     QStringLiteral("produced: 999.971 Hz (M = 11534 of 2^24 at 1454545.455 Hz)")),
+                 qPrintable(plain.out));
+        // f · 2^32 overflows a double; f / Fs does not: a tenth of the rate is playable.
+        const Run huge = runTabulor(
+            {"--spectrum", "--preset", "SIN", "--freq", "1e299", "--rate", "1e300", "--bits", "32"},
+            dir.path());
+        QCOMPARE(huge.err, QString());
+        QCOMPARE(huge.exitCode, 0);
+        QVERIFY2(huge.out.startsWith(QStringLiteral("produced: 1e+299 Hz (M = 429496730 of 2^32")),
+                 qPrintable(huge.out));
 
         const Run missing = runTabulor({"--spectrum", "none.wav", "--freq", "1000"}, dir.path());
         QCOMPARE(missing.exitCode, 1);

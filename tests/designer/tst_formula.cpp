@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QTest>
+#include <algorithm>
 
 using tabulor::FormulaScale;
 
@@ -168,6 +169,32 @@ private slots:
             << "sin(x)^2 + cos(x)^2" << true << Spots{{0, 128}, {255, 128}};
         QTest::newRow("normalised constant is flat") << "-7" << true << Spots{{0, 128}, {255, 128}};
     }
+    // Normalising does not depend on the scale: a formula times k > 0 gives the table of the
+    // formula itself, up to the largest doubles, where max - min and v · 255 would overflow.
+    void normalisedScaleFree_data() {
+        QTest::addColumn<QString>("scaled");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("1e306 x") << "1e306*x"
+                                 << "x";
+        QTest::newRow("a sine of 1.35e308 peak to peak each way")
+            << "1e308*sin(2*pi*x)-0.9e308*cos(2*pi*x)"
+            << "sin(2*pi*x)-0.9*cos(2*pi*x)";
+        QTest::newRow("from -1.7e308 to 1.7e308") << "1.7e308*(2*x-1)^3"
+                                                  << "(2*x-1)^3";
+        QTest::newRow("1e-300 x") << "1e-300*x + 5e-301*sin(6*pi*x)"
+                                  << "x + 0.5*sin(6*pi*x)";
+    }
+    void normalisedScaleFree() {
+        QFETCH(QString, scaled);
+        QFETCH(QString, plain);
+        const tabulor::FormulaTable a = tabulor::formulaTable(scaled, FormulaScale::Normalised);
+        const tabulor::FormulaTable b = tabulor::formulaTable(plain, FormulaScale::Normalised);
+        QVERIFY2(a.error.isEmpty() && b.error.isEmpty(), qPrintable(a.error + b.error));
+        QCOMPARE(*std::min_element(b.table.begin(), b.table.end()), 0);
+        QCOMPARE(*std::max_element(b.table.begin(), b.table.end()), 255);
+        QCOMPARE(a.table, b.table);
+    }
+
     void table() {
         QFETCH(QString, formula);
         QFETCH(bool, normalised);

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the DDS loop plays: tuning word, DAC samples, spectrum (against a plain DFT of the same
 // accumulator loop written here on its own), band-limiting and the command line's report.
+#include "designer/files/TableFiles.h"
+#include "designer/raster/Presets.h"
 #include "designer/wave/Fft.h"
 #include "designer/wave/Harmonics.h"
 #include "designer/wave/Playback.h"
-#include "designer/raster/Presets.h"
-#include "designer/files/TableFiles.h"
 
 #include <QTest>
 #include <algorithm>
@@ -24,6 +24,7 @@ using tabulor::WaveTable;
 
 Q_DECLARE_METATYPE(WaveTable)
 Q_DECLARE_METATYPE(SpectrumMethod)
+Q_DECLARE_METATYPE(tabulor::SpectrumRange)
 
 namespace {
 
@@ -139,6 +140,16 @@ private slots:
         QTest::newRow("3.5 steps ties to even 4") << 3.5 << 256.0 << 8 << 4ull << 4.0;
         QTest::newRow("just below half the rate at 32 bits")
             << 799999.0 << 1.6e6 << 32 << 2147480964ull << 1.6e6 * 2147480964.0 / 4294967296.0;
+        // f · 2^N alone would overflow: 4.3e308.
+        QTest::newRow("1e299 Hz at 1e300 Hz, 32 bits: a tenth of the rate")
+            << 1e299 << 1e300 << 32 << 429496730ull << 1e300 * (429496730.0 / 4294967296.0);
+        // Fs · M alone would overflow: 1.7e308 · 2^31.
+        QTest::newRow("near the largest double, just below half the rate")
+            << 0.4999 * 1.7e308 << 1.7e308 << 32 << 2147054151ull
+            << 1.7e308 * (2147054151.0 / 4294967296.0);
+        QTest::newRow("the firmware's defaults at 1 kHz: 11534.336 rounds to 11534")
+            << 1000.0 << tabulor::kDefaultSampleRate << tabulor::kDefaultAccumulatorBits << 11534ull
+            << 16e6 / 11 * 11534 / 16777216;
     }
     void produced() {
         QFETCH(double, freq);
@@ -152,6 +163,34 @@ private slots:
         QCOMPARE(qulonglong(p.word), word);
         QCOMPARE(p.freq, produced);
         QCOMPARE(p.error, produced - freq);
+    }
+
+    // What the report's first line says: the error with digits enough to tell it, however small
+    // or large.
+    void producedSummary_data() {
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("an error of 0.164 mHz, not 0.000 Hz")
+            << 1000.0 << 1.6e6 << 32
+            << "produced: 1000.000 Hz (M = 2684355 of 2^32 at 1600000.000 Hz), error +0.000164 Hz "
+               "(+0.164 ppm)";
+        QTest::newRow("an error of millihertz as before")
+            << 1000.0 << 1.6e6 << 24
+            << "produced: 1000.023 Hz (M = 10486 of 2^24 at 1600000.000 Hz), error +0.023 Hz "
+               "(+22.9 ppm)";
+        QTest::newRow("1e299 Hz: the error in significant digits")
+            << 1e299 << 1e300 << 32
+            << "produced: 1e+299 Hz (M = 429496730 of 2^32 at 1e+300 Hz), error +9.313226e+289 Hz "
+               "(+0.000931 ppm)";
+    }
+    void producedSummary() {
+        QFETCH(double, freq);
+        QFETCH(double, rate);
+        QFETCH(int, bits);
+        QFETCH(QString, summary);
+        QCOMPARE(tabulor::producedSummary(DdsSetup{freq, rate, bits}), summary);
     }
 
     void refused_data() {
@@ -170,13 +209,19 @@ private slots:
             << qQNaN() << 1.6e6 << 24 << "the frequency must be a positive number of hertz";
         QTest::newRow("exactly half the rate")
             << 800000.0 << 1.6e6 << 24
-            << "800000.000 Hz is not below half the sample rate (1600000.000 Hz)";
+            << "800000.000 Hz is not below half the sample rate (800000.000 Hz)";
         QTest::newRow("rounds up to half the rate")
             << 799999.99 << 1.6e6 << 16
-            << "799999.990 Hz is not below half the sample rate (1600000.000 Hz)";
+            << "799999.990 Hz is not below half the sample rate (800000.000 Hz)";
         QTest::newRow("far beyond the rate: significant digits, not three hundred")
             << 1e300 << 1.6e6 << 24
-            << "1e+300 Hz is not below half the sample rate (1600000.000 Hz)";
+            << "1e+300 Hz is not below half the sample rate (800000.000 Hz)";
+        QTest::newRow("1e308 Hz at 1.5e308 Hz: truly not below the half")
+            << 1e308 << 1.5e308 << 32
+            << "1e+308 Hz is not below half the sample rate (7.5e+307 Hz)";
+        QTest::newRow("1e-300 Hz at 1e300 Hz: the ratio underflows, truly too low")
+            << 1e-300 << 1e300 << 32
+            << "1e-300 Hz is too low for 32 bits at 1e+300 Hz: the accumulator would not move";
         QTest::newRow("too low to move the accumulator")
             << 0.04 << 1.6e6 << 24
             << "0.040 Hz is too low for 24 bits at 1600000.000 Hz: the accumulator would not move";
@@ -347,7 +392,7 @@ private slots:
         QTest::newRow("ECG, 1 kHz, -100 dBc") << preset("ECG") << 1000.0 << 24 << -100.0;
         // M = 1025: harmonics from 8185 on fold, the strongest of them in a class visited late.
         QTest::newRow("SQR, 97.75 Hz: every alias weaker than the lines kept")
-            << preset("SQR") << 1025 * tabulor::kDefaultSampleRate / (1 << 24) << 24 << -90.0;
+            << preset("SQR") << 1025 * 1.6e6 / (1 << 24) << 24 << -90.0;
         QTest::newRow("SQR, 20 bits") << preset("SQR") << 777.0 << 20 << -80.0;
         QTest::newRow("SIN, 1 kHz: fewer lines than are kept")
             << preset("SIN") << 1000.0 << 24 << -80.0;
@@ -357,7 +402,7 @@ private slots:
         QFETCH(double, freq);
         QFETCH(int, bits);
         QFETCH(double, floorDbc);
-        const DdsSetup setup{freq, tabulor::kDefaultSampleRate, bits};
+        const DdsSetup setup{freq, 1.6e6, bits};
         tabulor::Spectrum s;
         QCOMPARE(differenceFromEveryLine(table, setup, floorDbc, &s), QString());
         QVERIFY(s.linesAboveFloor > 100);
@@ -463,7 +508,7 @@ private slots:
     // sinc(f / 1.6 MHz): 0.84693 at 500 kHz, 0.99359 at 100 kHz, so the alias stands at
     // 20 log10(0.25 x 0.99359 / 0.84693) = -10.654 dBc. 8-bit rounding moves it by < 0.1 dB.
     void aliasWorkedByHand() {
-        const DdsSetup setup{500000, tabulor::kDefaultSampleRate, tabulor::kDefaultAccumulatorBits};
+        const DdsSetup setup{500000, 1.6e6, 24};
         const tabulor::Spectrum s = tabulor::spectrum(mix("1,0,0.25"), setup);
         QCOMPARE(s.period, 16ull);
         QCOMPARE(s.reference, 1ull);
@@ -496,9 +541,10 @@ private slots:
 
     // The defaults at 1 kHz: a period of 2^23 samples, in closed form. The SIN table's own
     // line is the reference; the staircase's images at 255 and 257 kHz lie below half the rate
-    // and count as harmonics; the worst spur is an alias.
-    void defaultsAtOneKilohertz() {
-        const DdsSetup setup{1000, tabulor::kDefaultSampleRate, tabulor::kDefaultAccumulatorBits};
+    // and count as harmonics; the worst spur is the stronger of them, at 255 kHz, not the
+    // strongest alias.
+    void sixteenMegahertzOverTenAtOneKilohertz() {
+        const DdsSetup setup{1000, 1.6e6, 24};
         const tabulor::Spectrum s = tabulor::spectrum(preset("SIN"), setup);
         QVERIFY(!s.onePeriodFft);
         QCOMPARE(s.period, 1ull << 23);
@@ -511,17 +557,118 @@ private slots:
         };
         QCOMPARE(line(1).freq, s.produced.freq);
         // Harmonic 257 of a sine table held for 2^16 steps an entry: 1/257 of the fundamental,
-        // times the hold's droop at 257 kHz against that at 1 kHz: -48.570 dBc.
+        // times the hold's droop at 257 kHz against that at 1 kHz: -48.570 dBc; harmonic 255
+        // likewise -48.13 - 0.37 = -48.497 dBc.
         QVERIFY2(std::abs(line(257).level - -48.570) < 0.01,
                  qPrintable(QString::number(line(257).level)));
         QVERIFY(line(257).kind == LineKind::Harmonic);
         QVERIFY(s.worstSpur);
-        QVERIFY(s.worstSpur->kind == LineKind::Alias);
-        QVERIFY(s.worstSpur->harmonic * s.produced.freq >= setup.rate / 2);
+        QCOMPARE(s.worstSpur->harmonic, 255ull);
+        QVERIFY(s.worstSpur->kind == LineKind::Harmonic);
+        QCOMPARE(s.worstSpur->level, line(255).level);
+        QVERIFY2(std::abs(line(255).level - -48.497) < 0.01,
+                 qPrintable(QString::number(line(255).level)));
         for (const auto& l : s.lines) {
+            if (l.harmonic != 1)
+                QVERIFY(l.level <= s.worstSpur->level);
             QVERIFY(l.level > -80);
             QVERIFY(l.freq > 0 && l.freq <= setup.rate / 2);
         }
+    }
+
+    // The held output's images above half the rate, at m · Fs ± f, weighed by the hold's
+    // sinc: each image's level against its line's is worked out here from std::sin. The worst
+    // spur is the strongest line but the fundamental, of any kind.
+    void imagesOfTheHold_data() {
+        QTest::addColumn<WaveTable>("table");
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<tabulor::SpectrumRange>("range");
+        QTest::addColumn<double>("floorDbc");
+        QTest::addColumn<int>("perLine");
+        QTest::addColumn<int>("spurKind");
+        QTest::addColumn<qulonglong>("spurHarmonic");
+        const auto alias = int(LineKind::Alias);
+        const auto image = int(LineKind::Image);
+        const auto harmonic = int(LineKind::Harmonic);
+        // Harmonic 1 at 500 kHz and its alias at 100 kHz (-10.7 dBc); Fs - f = 1.1 MHz stands
+        // at 20 log10(500 / 1100) = -6.8 dBc.
+        QTest::newRow("up to Fs/2: no images, the alias is the worst spur")
+            << mix("1,0,0.25") << 500000.0 << tabulor::SpectrumRange::HalfRate << -300.0 << 0
+            << alias << 3ull;
+        QTest::newRow("up to Fs: Fs - f of each line, the fundamental's is the worst spur")
+            << mix("1,0,0.25") << 500000.0 << tabulor::SpectrumRange::Rate << -300.0 << 1 << image
+            << 1ull;
+        QTest::newRow("up to 2 Fs: Fs - f, Fs + f, 2 Fs - f of each line")
+            << mix("1,0,0.25") << 500000.0 << tabulor::SpectrumRange::TwiceRate << -300.0 << 3
+            << image << 1ull;
+        // A period of 4 samples: lines at Fs/4 and at Fs/2; the one at Fs/2 is its own image
+        // at Fs - Fs/2, and Fs + Fs/2 = 2 Fs - Fs/2 is one line.
+        QTest::newRow("a line at Fs/2: its images counted once")
+            << preset("SAW") << 400000.0 << tabulor::SpectrumRange::TwiceRate << -300.0 << 3
+            << image << 1ull;
+        QTest::newRow("SIN at 1 kHz up to Fs: the staircase's harmonic 255 stays the worst")
+            << preset("SIN") << 1000.0 << tabulor::SpectrumRange::Rate << -80.0 << -1 << harmonic
+            << 255ull;
+    }
+    void imagesOfTheHold() {
+        QFETCH(WaveTable, table);
+        QFETCH(double, freq);
+        QFETCH(tabulor::SpectrumRange, range);
+        QFETCH(double, floorDbc);
+        QFETCH(int, perLine);
+        QFETCH(int, spurKind);
+        QFETCH(qulonglong, spurHarmonic);
+        const DdsSetup setup{freq, 1.6e6, 24};
+        const tabulor::Spectrum s =
+            tabulor::spectrum(table, setup, floorDbc, SpectrumMethod::Auto, range);
+        const double top = tabulor::rangeTop(range, setup.rate);
+        const auto hold = [&](double f) {
+            const double a = std::numbers::pi * f / setup.rate;
+            return std::abs(std::sin(a) / a);
+        };
+        int found = 0;
+        int expected = 0;
+        std::vector<double> freqs;
+        for (const tabulor::SpectralLine& l : s.lines) {
+            freqs.push_back(l.freq);
+            QVERIFY(l.freq > 0 && l.freq <= top);
+            QCOMPARE(l.kind == LineKind::Image, l.freq > setup.rate / 2);
+            if (l.kind != LineKind::Image) {
+                // A line at Fs/2 has one image up to 2 Fs (3 Fs/2), none up to Fs.
+                const bool atHalf = l.freq == setup.rate / 2;
+                expected += !atHalf ? perLine : perLine == 3 ? 1 : 0;
+                continue;
+            }
+            ++found;
+            // Its line: the same harmonic below Fs/2, at m · Fs ± the line's frequency.
+            const auto base = std::find_if(s.lines.begin(), s.lines.end(), [&](const auto& b) {
+                if (b.kind == LineKind::Image || b.harmonic != l.harmonic)
+                    return false;
+                for (double m : {1.0, 2.0})
+                    for (double sign : {-1.0, 1.0})
+                        if (std::abs(m * setup.rate + sign * b.freq - l.freq) < 1e-6)
+                            return true;
+                return false;
+            });
+            QVERIFY2(base != s.lines.end(), qPrintable(tabulor::lineName(l)));
+            const double level = base->level + 20 * std::log10(hold(l.freq) / hold(base->freq));
+            QVERIFY2(std::abs(l.level - level) < 1e-9,
+                     qPrintable(QStringLiteral("%1 at %2 Hz: %3 dBc, not %4")
+                                    .arg(tabulor::lineName(l))
+                                    .arg(l.freq)
+                                    .arg(l.level)
+                                    .arg(level)));
+        }
+        if (perLine >= 0)
+            QCOMPARE(found, expected);
+        std::sort(freqs.begin(), freqs.end());
+        QVERIFY(std::adjacent_find(freqs.begin(), freqs.end()) == freqs.end());
+        QVERIFY(s.worstSpur);
+        QCOMPARE(int(s.worstSpur->kind), spurKind);
+        QCOMPARE(qulonglong(s.worstSpur->harmonic), spurHarmonic);
+        for (const tabulor::SpectralLine& l : s.lines)
+            if (!(l.harmonic == 1 && l.kind == LineKind::Harmonic))
+                QVERIFY(l.level <= s.worstSpur->level);
     }
 
     void flatTableHasNoLines() {
@@ -547,7 +694,7 @@ private slots:
         QFETCH(WaveTable, table);
         QFETCH(double, freq);
         QFETCH(int, firstRemoved);
-        const WaveTable out = tabulor::bandLimited(table, DdsSetup{freq});
+        const WaveTable out = tabulor::bandLimited(table, DdsSetup{freq, 1.6e6, 24});
         if (firstRemoved == 0) {
             QCOMPARE(out, table);
             return;

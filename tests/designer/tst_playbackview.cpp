@@ -4,16 +4,23 @@
 // is being computed, and what it remembers.
 #include "designer/window/PlaybackView.h"
 
-#include "designer/raster/Presets.h"
 #include "designer/document/TableDocument.h"
+#include "designer/raster/Presets.h"
+#include "designer/wave/Harmonics.h"
 #include "designer/window/uMain.h"
 
+#include <QAbstractAxis>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QSemaphore>
 #include <QSettings>
@@ -24,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
+#include <QWheelEvent>
 #include <random>
 
 using tabulor::DdsSetup;
@@ -77,6 +85,11 @@ void checkSpectrumChart(const PlaybackView& view) {
     QCOMPARE(size_t(view.harmonicSeries->count()), 3 * linesOfKind(s, LineKind::Harmonic));
     QCOMPARE(size_t(view.aliasSeries->count()), 3 * linesOfKind(s, LineKind::Alias));
     QCOMPARE(view.spurSeries->count(), s.worstSpur ? 1 : 0);
+}
+
+// The colour a series draws its lines in.
+QRgb view_colour(const QLineSeries* series) {
+    return series->pen().color().rgb();
 }
 
 // Holds the view's worker thread while it lives (or until opened), so that a spectrum the view
@@ -180,9 +193,13 @@ private slots:
         QVERIFY2(text.contains(QString::number(p.freq, 'f', 3) + QStringLiteral(" Hz")),
                  qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("M = %1 ").arg(p.word)), qPrintable(text));
-        QVERIFY2(text.contains(QStringLiteral("error %1%2 Hz")
-                                   .arg(p.error >= 0 ? QStringLiteral("+") : QString())
-                                   .arg(QString::number(p.error, 'f', 3))),
+        // The error with its sign and enough digits to tell it (three significant ones at least
+        // when it is below 0.01 Hz).
+        const QRegularExpressionMatch error =
+            QRegularExpression(QStringLiteral("error ([+-][0-9.]+) Hz")).match(text);
+        QVERIFY2(error.hasMatch(), qPrintable(text));
+        QVERIFY2(std::abs(error.captured(1).toDouble() - p.error) <=
+                     std::max(0.0005, 0.005 * std::abs(p.error)),
                  qPrintable(text));
         // The DAC's first samples, held one sample period each (or fewer of them, each held
         // longer, when the stretch has too many to draw).
@@ -192,6 +209,197 @@ private slots:
         QCOMPARE(view.shownSpectrum().lines.size(),
                  tabulor::spectrum(preset("SIN"), setup).lines.size());
         checkSpectrumChart(view);
+    }
+
+    // The chart shows the lines of the settings shown and no others, after the settings were
+    // changed as a user changes them: a grab of the view after the change is the grab of a view
+    // shown afresh with the new settings.
+    void chartShowsOnlyTheLinesOfTheSettings_data() {
+        QTest::addColumn<QStringList>("before"); // frequency, rate, bits
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("f 1000 Hz to 1 Hz")
+            << QStringList{"1000", "", ""} << QStringList{"1", "", ""};
+        QTest::newRow("f 1 kHz to 10 Hz")
+            << QStringList{"1000", "", ""} << QStringList{"10", "", ""};
+        QTest::newRow("8 bits at 300 kHz to 32 bits at 1 Hz")
+            << QStringList{"300000", "", "8"} << QStringList{"1", "", "32"};
+        QTest::newRow("Fs 1000 Hz to 3 Hz at 1 Hz")
+            << QStringList{"1", "1000", ""} << QStringList{"", "3", ""};
+    }
+    void chartShowsOnlyTheLinesOfTheSettings() {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        tabulor::TableDocument doc(platform::clYellow, platform::clBlack);
+        doc.applyTable(preset("SQR"), QStringLiteral("SQR"));
+        const auto type = [](PlaybackView& view, const QStringList& fields) {
+            // The rate first, so that a lower frequency is never refused on the way.
+            if (!fields[1].isEmpty())
+                typeInto(view.rateField, fields[1]);
+            if (!fields[2].isEmpty())
+                typeInto(view.bitsField, fields[2]);
+            if (!fields[0].isEmpty())
+                typeInto(view.frequencyField, fields[0]);
+        };
+        const auto enter = [&type](PlaybackView& view, const QStringList& fields) {
+            type(view, fields);
+            waitShown(view);
+        };
+        PlaybackView changed(&doc);
+        changed.resize(700, 900);
+        QVERIFY(shownAndSettled(changed));
+        enter(changed, before);
+        QVERIFY(changed.shownSpectrum().lines.size() > 1);
+        QTest::qWait(50); // painted once with the first lines
+        changed.spectrumChart->grab();
+        {
+            // While the new spectrum is being computed, no line of the old settings is shown.
+            WorkerGate gate(changed);
+            type(changed, after);
+            QVERIFY(changed.computing());
+            // The loop turns (the view refreshes from a timer); the held worker cannot finish.
+            for (const QXYSeries* series : std::initializer_list<const QXYSeries*>{
+                     changed.harmonicSeries, changed.aliasSeries, changed.imageSeries,
+                     changed.spurSeries})
+                QTRY_COMPARE(series->count(), 0);
+            QVERIFY(changed.computing());
+        }
+        waitShown(changed);
+        QCoreApplication::processEvents();
+        const QImage seen = changed.spectrumChart->grab().toImage();
+
+        QFile::remove(settingsFile());
+        PlaybackView fresh(&doc);
+        fresh.resize(700, 900);
+        QVERIFY(shownAndSettled(fresh));
+        enter(fresh,
+              {QString::number(changed.frequencyField->value(), 'f', 3),
+               QString::number(changed.rateField->value(), 'f', 3), changed.bitsField->text()});
+        QCOMPARE(fresh.setup().freq, changed.setup().freq);
+        QCOMPARE(fresh.setup().rate, changed.setup().rate);
+        QCOMPARE(fresh.setup().bits, changed.setup().bits);
+        QCoreApplication::processEvents();
+        const QImage shown = fresh.spectrumChart->grab().toImage();
+        const auto count = [](const QImage& image, QRgb colour) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += image.pixel(x, y) == colour;
+            return n;
+        };
+        const QRgb red = view_colour(changed.aliasSeries);
+        const QRgb blue = view_colour(changed.harmonicSeries);
+        QCOMPARE(count(seen, red), count(shown, red));
+        QCOMPARE(count(seen, blue), count(shown, blue));
+        QVERIFY(seen == shown);
+    }
+
+    // The range reaches to Fs or 2 Fs with the DAC's images; the frequency axis follows; the
+    // choice, the log axis and the level bottom are there at the next start.
+    void rangeAndLevelsChosenAndRemembered() {
+        tabulor::TableDocument doc(platform::clYellow, platform::clBlack);
+        doc.applyTable(preset("SIN"), QStringLiteral("SIN"));
+        {
+            PlaybackView view(&doc);
+            QVERIFY(shownAndSettled(view));
+            QCOMPARE(view.shownSpectrum().range, tabulor::SpectrumRange::HalfRate);
+            QCOMPARE(view.imageSeries->count(), 0);
+            const auto halfRateLines = view.shownSpectrum().linesAboveFloor;
+            view.rangeField->setCurrentIndex(2);
+            view.bottomField->setValue(-130);
+            view.logFrequencyBox->setChecked(true);
+            waitShown(view);
+            const tabulor::Spectrum& s = view.shownSpectrum();
+            QCOMPARE(s.range, tabulor::SpectrumRange::TwiceRate);
+            QCOMPARE(size_t(view.imageSeries->count()), 3 * linesOfKind(s, LineKind::Image));
+            QVERIFY(linesOfKind(s, LineKind::Image) > 0);
+            QVERIFY(s.linesAboveFloor > halfRateLines); // down to -120 dBc now
+            QCOMPARE(view.frequencySpan().second, 2 * view.setup().rate);
+            QVERIFY(view.spectrumChart->chart()->axes(Qt::Horizontal).first()->type() ==
+                    QAbstractAxis::AxisTypeLogValue);
+            checkSpectrumChart(view);
+        }
+        PlaybackView view(&doc);
+        QCOMPARE(view.range(), tabulor::SpectrumRange::TwiceRate);
+        QCOMPARE(view.bottomField->value(), -130);
+        QVERIFY(view.logFrequencyBox->isChecked());
+        QCOMPARE(view.setup().rate, tabulor::kDefaultSampleRate);
+    }
+
+    // Pointing at a stem names it; the wheel and a drag zoom the frequency axis, a double click
+    // and the button show the whole range again: twice, and on a logarithmic axis too.
+    void pointAndZoom_data() {
+        QTest::addColumn<bool>("log");
+        QTest::newRow("linear frequency axis") << false;
+        QTest::newRow("logarithmic frequency axis") << true;
+    }
+    void pointAndZoom() {
+        QFETCH(bool, log);
+        tabulor::TableDocument doc(platform::clYellow, platform::clBlack);
+        doc.applyTable(tabulor::harmonicTable(tabulor::parseHarmonics(u"1,0,0.25").mix),
+                       QStringLiteral("mix"));
+        PlaybackView view(&doc);
+        view.resize(700, 900);
+        QVERIFY(shownAndSettled(view));
+        typeInto(view.rateField, QStringLiteral("1600000"));
+        typeInto(view.frequencyField, QStringLiteral("500000"));
+        view.logFrequencyBox->setChecked(log);
+        waitShown(view);
+        view.spectrumChart->grab(); // laid out for the axis now shown
+        QWidget* port = view.spectrumChart->viewport();
+        QChart* chart = view.spectrumChart->chart();
+        const auto at = [&](double hz, double dbc) {
+            const QPointF p = chart->mapToPosition(QPointF(hz / 1e3, dbc), view.harmonicSeries);
+            return view.spectrumChart->mapFromScene(chart->mapToScene(p));
+        };
+        // The alias at 100 kHz, -10.7 dBc: its stem half way up, then beside it.
+        const tabulor::SpectralLine* alias =
+            tabulor::nearestLine(view.shownSpectrum().lines, 100000);
+        QVERIFY(alias && alias->kind == LineKind::Alias);
+        // The pointer comes into the window and clicks it first, as on a desktop (the offscreen
+        // platform would otherwise route moves as if the last test's double click still held).
+        QTest::mouseMove(&view, QPoint(2, 2));
+        QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(2, 2));
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseMove(port, at(100000, -50));
+            QTRY_COMPARE(view.hoverLabel->text(), tabulor::lineText(*alias));
+            QTest::mouseMove(port, at(100000, -5)); // above its head
+            QTRY_COMPARE(view.hoverLabel->text(), QString());
+            QTest::mouseMove(port, at(300000, -50)); // no stem there
+            QTRY_COMPARE(view.hoverLabel->text(), QString());
+        }
+
+        const auto whole = view.frequencySpan();
+        for (int round = 0; round < 2; ++round) {
+            // Three notches in around 500 kHz: narrower, still about 500 kHz.
+            const QPoint centre = at(500000, -50);
+            for (int i = 0; i < 3; ++i) {
+                QWheelEvent wheel(centre, port->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(port, &wheel);
+            }
+            auto span = view.frequencySpan();
+            QVERIFY2(span.first > whole.first && span.second < whole.second,
+                     qPrintable(QStringLiteral("%1..%2").arg(span.first).arg(span.second)));
+            QVERIFY(span.first < 500000 && span.second > 500000);
+            QVERIFY(view.resetZoomButton->isEnabled());
+            view.resetZoomButton->click();
+            QCOMPARE(view.frequencySpan(), whole);
+
+            // A drag from 100 kHz to 600 kHz shows that range.
+            const QPoint from = at(100000, -50);
+            const QPoint to = at(600000, -50);
+            QTest::mousePress(port, Qt::LeftButton, {}, from);
+            QTest::mouseMove(port, to);
+            QTest::mouseRelease(port, Qt::LeftButton, {}, to);
+            span = view.frequencySpan();
+            QVERIFY2(std::abs(span.first - 100000) < 5000 && std::abs(span.second - 600000) < 5000,
+                     qPrintable(QStringLiteral("%1..%2").arg(span.first).arg(span.second)));
+            QTest::mouseDClick(port, Qt::LeftButton, {}, to);
+            QCOMPARE(view.frequencySpan(), whole);
+            QTest::mouseMove(port, at(100000, -50));
+            QTRY_COMPARE(view.hoverLabel->text(), tabulor::lineText(*alias));
+            QVERIFY(!view.resetZoomButton->isEnabled());
+        }
     }
 
     // One click, one step of the designer window's history: Ctrl+Z there brings the table back,
@@ -208,7 +416,15 @@ private slots:
         view.frequencyField->setValue(47000);
         QVERIFY(shownAndSettled(view));
         QCOMPARE(view.shownTable(), square);
-        const double spurBefore = view.shownSpectrum().worstSpur->level;
+        // The strongest alias: the worst spur of a square wave is its own harmonic 3.
+        const auto strongestAlias = [&view] {
+            double level = -1000;
+            for (const tabulor::SpectralLine& l : view.shownSpectrum().lines)
+                if (l.kind == LineKind::Alias)
+                    level = std::max(level, l.level);
+            return level;
+        };
+        const double spurBefore = strongestAlias();
         const WaveTable limited = tabulor::bandLimited(square, view.setup());
         QVERIFY(limited != square);
 
@@ -222,7 +438,7 @@ private slots:
             waitShown(view);
             QCOMPARE(view.shownTable(), limited);
             // What folded back is gone: only the hold's steps are left to alias.
-            QVERIFY(view.shownSpectrum().worstSpur->level < spurBefore - 15);
+            QVERIFY(strongestAlias() < spurBefore - 15);
             checkSpectrumChart(view);
 
             QApplication::setActiveWindow(&form);
@@ -232,7 +448,7 @@ private slots:
             QCOMPARE(form.Document->table(), square);
             waitShown(view);
             QCOMPARE(view.shownTable(), square);
-            QCOMPARE(view.shownSpectrum().worstSpur->level, spurBefore);
+            QCOMPARE(strongestAlias(), spurBefore);
         }
     }
 

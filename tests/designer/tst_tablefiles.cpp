@@ -401,13 +401,13 @@ private slots:
         inc += "\r\n.exit\r\n";
         QTest::newRow("assembler, CR LF, code and two labels, the second")
             << "waves.inc" << inc << QStringList{"sine", "saw"} << 1 << presetValues("SAW");
-        // Signs kept: ".db+37" is a directive and a number, ".db218" would be neither.
+        // Signs kept: GNU as reads ".byte +37" (avra takes no plus on a .db line).
         QByteArray signedDb = "wave:\n";
         const WaveTable tri = presetValues("TRIANGLE");
         for (int x = 0; x < 256; ++x)
-            signedDb += QByteArray(x % 16 ? ",+" : "    .db+") +
+            signedDb += QByteArray(x % 16 ? ",+" : "    .byte +") +
                         QByteArray::number(tri[size_t(x)]) + (x % 16 == 15 ? "\n" : "");
-        QTest::newRow("assembler with plus signs, .db+ without a space")
+        QTest::newRow("assembler .byte lines with plus signs")
             << "signed.asm" << signedDb << QStringList{"wave"} << 0 << tri;
         QByteArray txt = "\xEF\xBB\xBF";
         const WaveTable sqr = presetValues("SQR");

@@ -4,6 +4,7 @@
 #include "designer/window/Controls.h"
 #include "designer/window/Maker.h"
 #include "designer/raster/RasterBits.h"
+#include "designer/document/FileDialogs.h"
 #include "designer/document/TableCommands.h"
 #include "designer/document/TableDocument.h"
 #include "designer/files/TableFiles.h"
@@ -24,6 +25,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -705,6 +709,175 @@ private slots:
         press(form.get(), Qt::Key_S);
         QCOMPARE(noDialog.seen, 0);
         QCOMPARE(quint8(tablecases::readAll(bin).at(0)), quint8(0));
+    }
+
+    // Save As proposes the format of the document's own file; a name typed without an extension
+    // takes the chosen filter's, one with an extension Tabulor knows is written in that format
+    // whatever the filter (the dialog adds no suffix of its own). Twice in a row.
+    void saveAsFormat_data() {
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("an .inc offers the assembler, a bare name becomes .inc")
+            << "waves.inc"
+            << "AVR assembler (*.inc *.asm)"
+            << ""
+            << "copy"
+            << "copy.inc";
+        QTest::newRow("a .csv offers text, a bare name takes the first text extension")
+            << "waves.csv"
+            << "Text (*.txt *.csv)"
+            << ""
+            << "copy"
+            << "copy.txt";
+        QTest::newRow("nothing open offers the first, a C header") << ""
+                                                                   << "C header (*.h)"
+                                                                   << ""
+                                                                   << "copy"
+                                                                   << "copy.h";
+        QTest::newRow("mywave.wav with C header chosen is a WAV") << ""
+                                                                  << "C header (*.h)"
+                                                                  << "C header (*.h)"
+                                                                  << "mywave.wav"
+                                                                  << "mywave.wav";
+        QTest::newRow("a .h typed with raw bytes chosen is a header") << "waves.bin"
+                                                                      << "Raw bytes (*.bin)"
+                                                                      << "Raw bytes (*.bin)"
+                                                                      << "table.h"
+                                                                      << "table.h";
+        QTest::newRow("a bare name with the drawing chosen is a PNG")
+            << "waves.inc"
+            << "AVR assembler (*.inc *.asm)"
+            << "Drawing (*.png)"
+            << "shape"
+            << "shape.png";
+    }
+    void saveAsFormat() {
+        QFETCH(QString, opened);
+        QFETCH(QString, offered);
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        // The dialog Tabulor itself draws, whatever the desktop offers.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        QTemporaryDir dir;
+        auto form = shownForm();
+        QTest::mouseClick(button(*form, QStringLiteral("ECG")), Qt::LeftButton);
+        if (!opened.isEmpty()) {
+            tabulor::TableFileSource ecg;
+            ecg.table = tablecases::presetValues("ECG");
+            QCOMPARE(tabulor::writeTableFile(dir.filePath(opened), ecg), QString());
+            QVERIFY(form->Files->open(dir.filePath(opened)));
+        }
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(button(*form, round ? QStringLiteral("SAW") : QStringLiteral("SQR")),
+                              Qt::LeftButton);
+            QString proposed;
+            {
+                ModalAnswer answer([&](QWidget* w) {
+                    auto* dialog = qobject_cast<QFileDialog*>(w);
+                    QVERIFY(dialog);
+                    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+                    proposed = dialog->selectedNameFilter();
+                    if (!filter.isEmpty())
+                        dialog->selectNameFilter(filter);
+                    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+                    dialog->selectFile(dir.filePath(typed));
+                    static_cast<QDialog*>(dialog)->accept();
+                });
+                press(form.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+                QCOMPARE(answer.seen, 1);
+            }
+            // The second Save As proposes the format of the file the first wrote.
+            QCOMPARE(proposed,
+                     round ? tabulor::saveFilterFor(tabulor::formatForFile(written)) : offered);
+            const QString path = dir.filePath(written);
+            QCOMPARE(form->Document->source().path, QFileInfo(path).absoluteFilePath());
+            const tabulor::TableReadResult back = tabulor::readTableFile(path);
+            QCOMPARE(back.error, QString());
+            QCOMPARE(form->Document->source().format, tabulor::formatForFile(written));
+            if (back.content.drawing)
+                QCOMPARE(*back.content.drawing, form->Document->drawing());
+            else
+                QCOMPARE(back.content.table, form->Document->table());
+            QCOMPARE(QDir(dir.path())
+                         .entryList(QDir::Files)
+                         .filter(QFileInfo(written).fileName() + u'.'),
+                     QStringList());
+        }
+    }
+
+    // The dialogs start in the file's folder; with no file in the user's documents folder (the
+    // home folder on Linux), and once a file was opened or saved in the folder last used, in
+    // the next run too.
+    void dialogFolders() {
+        QCOMPARE(tabulor::dialogFolder(QStringLiteral("/a/b/wave.h"), QStringLiteral("/c"),
+                                       QStringLiteral("/d")),
+                 QStringLiteral("/a/b"));
+        QCOMPARE(tabulor::dialogFolder(QString(), QStringLiteral("/c"), QStringLiteral("/d")),
+                 QStringLiteral("/c"));
+        QCOMPARE(tabulor::dialogFolder(QString(), QString(), QStringLiteral("/d")),
+                 QStringLiteral("/d"));
+#ifdef Q_OS_LINUX
+        QCOMPARE(tabulor::documentsFolder(), QDir::homePath());
+#else
+        QCOMPARE(tabulor::documentsFolder(),
+                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+#endif
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        // Settings kept as the program keeps them, in the test's own place.
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("Orvane Electronics"));
+        QCoreApplication::setApplicationName(QStringLiteral("Tabulor"));
+        const QString settings =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+            QStringLiteral("/Orvane Electronics/Tabulor.conf");
+        QFile::remove(settings);
+        const auto cleanUp = qScopeGuard([settings] {
+            QFile::remove(settings);
+            QCoreApplication::setOrganizationName(QString());
+            QCoreApplication::setApplicationName(QString());
+        });
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tables")));
+        const QString folder =
+            QFileInfo(dir.filePath(QStringLiteral("tables"))).canonicalFilePath();
+        const auto startsIn = [](TForm1& form, Qt::KeyboardModifiers keys, Qt::Key key,
+                                 const QString& chosen) {
+            QString shown;
+            ModalAnswer answer([&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                QVERIFY(dialog);
+                shown = dialog->directory().canonicalPath();
+                if (chosen.isEmpty()) {
+                    static_cast<QDialog*>(dialog)->reject();
+                    return;
+                }
+                dialog->selectFile(chosen);
+                static_cast<QDialog*>(dialog)->accept();
+            });
+            press(&form, key, keys);
+            return shown;
+        };
+        const QString home = QFileInfo(tabulor::documentsFolder()).canonicalFilePath();
+        {
+            auto form = shownForm();
+            QCOMPARE(startsIn(*form, Qt::ControlModifier, Qt::Key_O, QString()), home);
+            QCOMPARE(startsIn(*form, Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S,
+                              folder + QStringLiteral("/saw.txt")),
+                     home);
+            QCOMPARE(startsIn(*form, Qt::ControlModifier, Qt::Key_O, QString()), folder);
+        }
+        // The next run, nothing open: the folder last used, for either dialog.
+        for (const auto& [keys, key] :
+             {std::pair{Qt::KeyboardModifiers(Qt::ControlModifier), Qt::Key_O},
+              std::pair{Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier),
+                        Qt::Key_S}}) {
+            auto form = shownForm();
+            QCOMPARE(startsIn(*form, keys, key, QString()), folder);
+        }
     }
 
     void closeAsksOnlyAboutAFile_data() {

@@ -3,17 +3,17 @@
 // that open the window, tools, harmonic sliders and formulas as undo steps, the output box's
 // text applied, and the designer's own behaviour afterwards. Also the plain functions they call.
 #include "designer/CommandLine.h"
-#include "designer/window/Controls.h"
-#include "designer/wave/Formula.h"
-#include "designer/wave/Harmonics.h"
-#include "designer/raster/RasterBits.h"
 #include "designer/document/TableCommands.h"
 #include "designer/document/TableDocument.h"
-#include "designer/files/TableFiles.h"
-#include "designer/window/ToolCommands.h"
 #include "designer/document/ToolSteps.h"
-#include "designer/window/ToolWindow.h"
+#include "designer/files/TableFiles.h"
+#include "designer/raster/RasterBits.h"
+#include "designer/wave/Formula.h"
+#include "designer/wave/Harmonics.h"
 #include "designer/wave/WaveTools.h"
+#include "designer/window/Controls.h"
+#include "designer/window/ToolCommands.h"
+#include "designer/window/ToolWindow.h"
 #include "designer/window/uMain.h"
 #include "platform/ErrorBox.h"
 #include "tests/designer/TableFileCases.h"
@@ -24,6 +24,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
@@ -40,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <cmath>
 
 using platform::clYellow;
 using tabulor::RasterBits;
@@ -107,6 +109,55 @@ QStringList textsOf(const QMenu* menu) {
 
 WaveTable applied(const char* tool, double argument, const WaveTable& table) {
     return tabulor::findWaveTool(QString::fromLatin1(tool))->apply(table, argument);
+}
+
+// A table written out by hand from the mix's formula, A·sin(2π·h·c/256 + P°), 128 ± 120 at most.
+WaveTable tableByHand(const tabulor::HarmonicMix& mix) {
+    std::array<double, 256> y{};
+    double peak = 0;
+    for (int c = 0; c < 256; ++c) {
+        for (int h = 1; h <= tabulor::kHarmonicCount; ++h) {
+            const tabulor::Harmonic& m = mix[size_t(h - 1)];
+            y[size_t(c)] +=
+                m.amplitude * std::sin(2 * M_PI * h * c / 256.0 + m.phaseDegrees * M_PI / 180.0);
+        }
+        peak = std::max(peak, std::abs(y[size_t(c)]));
+    }
+    WaveTable t{};
+    for (int c = 0; c < 256; ++c)
+        t[size_t(c)] = std::uint8_t(std::lround(128 + 120 * y[size_t(c)] / peak));
+    return t;
+}
+
+// The controls of the harmonics page as a mix.
+tabulor::HarmonicMix shownMix(const ToolWindow& w) {
+    tabulor::HarmonicMix m{};
+    for (size_t i = 0; i < m.size(); ++i) {
+        const ToolWindow::HarmonicRow& r = w.harmonics[i];
+        // Slider and field agree, or the next nudge of one would bring back the other's value.
+        if (r.amplitude->value() != qRound(r.amplitudeField->value() * 100) ||
+            r.phase->value() != r.phaseField->value())
+            qWarning("harmonic %d: slider and field disagree", int(i + 1));
+        m[i] = {r.amplitudeField->value(), double(r.phaseField->value())};
+    }
+    return m;
+}
+
+bool sameMix(const tabulor::HarmonicMix& a, const tabulor::HarmonicMix& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].amplitude != b[i].amplitude || a[i].phaseDegrees != b[i].phaseDegrees)
+            return false;
+    return true;
+}
+
+// The mix as the window's controls can hold it: hundredths and whole degrees; a harmonic that
+// rounds to nothing has no phase.
+tabulor::HarmonicMix roundedMix(tabulor::HarmonicMix m) {
+    for (tabulor::Harmonic& h : m) {
+        h.amplitude = std::round(h.amplitude * 100) / 100;
+        h.phaseDegrees = h.amplitude == 0 ? 0 : std::round(h.phaseDegrees);
+    }
+    return m;
 }
 
 } // namespace
@@ -187,6 +238,127 @@ private slots:
         QVERIFY(tabulor::withTools(drawing, {}).drawing);
     }
 
+    // A table made from harmonics gives them back: amplitudes relative to the strongest, phases
+    // in the mix's own convention, to the rounding of the table's 256 values.
+    void harmonicsOfATable_data() {
+        QTest::addColumn<QList<double>>("amplitudes");
+        QTest::addColumn<QList<double>>("phases");
+        QTest::newRow("the fundamental alone, rising from the mid line")
+            << QList<double>{1} << QList<double>{0};
+        QTest::newRow("the fundamental a quarter turn on: a cosine")
+            << QList<double>{1} << QList<double>{90};
+        QTest::newRow("half a turn is 180, never -180") << QList<double>{1} << QList<double>{180};
+        QTest::newRow("third harmonic strongest, others against it")
+            << QList<double>{0.3, 0, 1, 0, 0.5} << QList<double>{-45, 0, 40, 0, 120};
+        QTest::newRow("the sixteenth, weak, with a phase")
+            << QList<double>{1, 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.2}
+            << QList<double>{10, -170, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 75};
+    }
+    void harmonicsOfATable() {
+        QFETCH(QList<double>, amplitudes);
+        QFETCH(QList<double>, phases);
+        tabulor::HarmonicMix mix{};
+        for (qsizetype i = 0; i < amplitudes.size(); ++i)
+            mix[size_t(i)] = {amplitudes[i], phases[i]};
+        // Written out by hand, and made by the mix's own function.
+        for (const WaveTable& table : {tableByHand(mix), tabulor::harmonicTable(mix)}) {
+            const tabulor::HarmonicMix back = tabulor::harmonicsOfTable(table);
+            for (int h = 1; h <= tabulor::kHarmonicCount; ++h) {
+                const tabulor::Harmonic& want = mix[size_t(h - 1)];
+                const tabulor::Harmonic& got = back[size_t(h - 1)];
+                const QString where = QStringLiteral("harmonic %1: %2@%3, expected %4@%5")
+                                          .arg(h)
+                                          .arg(got.amplitude)
+                                          .arg(got.phaseDegrees)
+                                          .arg(want.amplitude)
+                                          .arg(want.phaseDegrees);
+                QVERIFY2(std::abs(got.amplitude - want.amplitude) < 0.005, qPrintable(where));
+                QVERIFY2(got.phaseDegrees > -180 && got.phaseDegrees <= 180, qPrintable(where));
+                if (want.amplitude != 0)
+                    QVERIFY2(std::abs(got.phaseDegrees - want.phaseDegrees) < 0.5 ||
+                                 std::abs(std::abs(got.phaseDegrees - want.phaseDegrees) - 360) <
+                                     0.5,
+                             qPrintable(where));
+            }
+        }
+    }
+
+    // Nothing to take from a flat line; a square wave has only odd harmonics, 1/h of the first.
+    void harmonicsOfPlainTables() {
+        WaveTable flat;
+        flat.fill(200);
+        QVERIFY(sameMix(tabulor::harmonicsOfTable(flat), tabulor::HarmonicMix{}));
+        WaveTable square{};
+        for (size_t c = 0; c < 256; ++c)
+            square[c] = c < 128 ? 255 : 0;
+        const tabulor::HarmonicMix m = tabulor::harmonicsOfTable(square);
+        for (int h = 1; h <= tabulor::kHarmonicCount; ++h) {
+            const double want = h % 2 ? 1.0 / h : 0.0;
+            QVERIFY2(std::abs(m[size_t(h - 1)].amplitude - want) < 0.02,
+                     qPrintable(QString::number(h)));
+        }
+    }
+
+    // Beside the designer where the screen has room: right, then left, then below, then above;
+    // pushed onto the screen when nowhere has room.
+    void placeBeside_data() {
+        QTest::addColumn<QRect>("designer");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QRect>("room");
+        QTest::addColumn<QRect>("keepClear");
+        QTest::addColumn<QPoint>("expected");
+        const QRect screen(0, 0, 1920, 1050);
+        QTest::newRow("room on the right")
+            << QRect(0, 0, 931, 410) << QSize(500, 700) << screen << QRect() << QPoint(939, 0);
+        QTest::newRow("centred, too wide for the right: on the left")
+            << QRect(600, 300, 931, 410) << QSize(560, 700) << screen << QRect() << QPoint(32, 300);
+        QTest::newRow("no room beside: below")
+            << QRect(500, 0, 931, 410) << QSize(600, 500) << screen << QRect() << QPoint(500, 418);
+        QTest::newRow("no room beside or below: above")
+            << QRect(500, 600, 931, 410) << QSize(600, 500) << screen << QRect() << QPoint(500, 92);
+        QTest::newRow("no room anywhere: the side that hides least of the designer")
+            << QRect(400, 300, 931, 410) << QSize(700, 900) << screen << QRect()
+            << QPoint(1220, 150);
+        // At twice the scale on a 3840 × 2160 screen, the designer centred: the right side would
+        // hide the output box, the left side hides only part of the raster.
+        QTest::newRow("no room anywhere: clear of the output box")
+            << QRect(477, 325, 929, 380) << QSize(606, 667) << QRect(0, 0, 1920, 1080)
+            << QRect(1005, 355, 398, 287) << QPoint(0, 325);
+        QTest::newRow("a second screen on the left, a taskbar on top, no room on the right")
+            << QRect(-1000, 40, 931, 410) << QSize(500, 700) << QRect(-1600, 30, 1600, 1170)
+            << QRect() << QPoint(-1508, 40);
+    }
+    void placeBeside() {
+        QFETCH(QRect, designer);
+        QFETCH(QSize, frame);
+        QFETCH(QRect, room);
+        QFETCH(QRect, keepClear);
+        QFETCH(QPoint, expected);
+        QCOMPARE(tabulor::placeBeside(designer, frame, room, keepClear), expected);
+    }
+
+    void clampedInto_data() {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("room");
+        QTest::addColumn<QPoint>("expected");
+        const QRect room(0, 0, 1280, 760); // 1280 × 800 with a 40-pixel taskbar below
+        QTest::newRow("inside stays") << QRect(100, 100, 500, 600) << room << QPoint(100, 100);
+        QTest::newRow("28 pixels below the bottom")
+            << QRect(300, 188, 500, 600) << room << QPoint(300, 160);
+        QTest::newRow("far off to the right and below")
+            << QRect(5000, 4000, 500, 600) << room << QPoint(780, 160);
+        QTest::newRow("above and left of the screen")
+            << QRect(-300, -50, 500, 600) << room << QPoint(0, 0);
+        QTest::newRow("taller than the room: the title bar stays on screen")
+            << QRect(10, 300, 500, 900) << room << QPoint(10, 0);
+    }
+    void clampedInto() {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, room);
+        QFETCH(QPoint, expected);
+        QCOMPARE(tabulor::clampedInto(frame, room), expected);
+    }
+
     // --- The window -------------------------------------------------------------------------
 
     // A plain start builds no tool window and touches no settings; the designer's own work
@@ -214,15 +386,17 @@ private slots:
             QCOMPARE(w->windowHandle()->transientParent(), form->windowHandle());
             QVERIFY(!w->testAttribute(Qt::WA_QuitOnClose));
             QCOMPARE(w->pages->currentIndex(), int(ToolWindow::ToolsPage));
-            // On the designer's right as far as the screen lets it (the test's screen is
-            // narrower than the designer); the designer as it was.
+            // The test's screen is narrower than the designer, so there is no room beside it:
+            // on the screen, on the side away from the output box; the designer as it was.
             const QRect screen = form->screen()->availableGeometry();
             QVERIFY(screen.contains(w->frameGeometry().topLeft()));
-            QVERIFY2(w->x() > form->x(), qPrintable(QStringLiteral("tool window %1 wide at x %2")
-                                                        .arg(w->frameGeometry().width())
-                                                        .arg(w->x())));
+            QVERIFY2(w->x() == screen.left(),
+                     qPrintable(QStringLiteral("tool window %1 wide at x %2")
+                                    .arg(w->frameGeometry().width())
+                                    .arg(w->x())));
             QCOMPARE(form->size(), QSize(929, 380));
-            w->move(w->pos() + QPoint(37, 23));
+            // Moved within the screen (a place off it would be brought back at the next show).
+            w->move(w->pos() + QPoint(37, -23));
             placed = w->pos();
             w->close();
             QVERIFY(QFile::exists(settingsFile()));
@@ -361,13 +535,163 @@ private slots:
         QCOMPARE(history->index(), start + 3);
         QCOMPARE(w->harmonics[1].phase->value(), 90);
 
-        press(w, Qt::Key_Z); // the phase field has the focus: its own undo, not the drawing's
-        press(form.get(), Qt::Key_Z);
+        // The phase field keeps the focus, but the value is applied: the undo is the drawing's.
+        press(w, Qt::Key_Z);
+        QCOMPARE(history->index(), start + 2);
+        QCOMPARE(w->harmonics[1].phase->value(), 0);
         press(form.get(), Qt::Key_Z);
         QCOMPARE(tableOf(*form), afterFirst);
         press(form.get(), Qt::Key_Z);
         QCOMPARE(tableOf(*form), saw);
         QCOMPARE(history->index(), start);
+    }
+
+    // Undo and redo take the harmonic controls with the drawing, so the next nudge starts from
+    // what is shown. Each way of changing a harmonic: a typed number, a slider's key, a drag.
+    void harmonicControlsFollowUndo() {
+        auto form = shownForm();
+        clickPreset(*form, "SAW");
+        ToolWindow* w = openTools(*form, Qt::Key_H);
+        QVERIFY(w);
+        QUndoStack* history = form->Document->undoStack();
+        const int start = history->index();
+        const tabulor::HarmonicMix initial = shownMix(*w);
+        const ToolWindow::HarmonicRow& third = w->harmonics[2];
+
+        third.amplitudeField->setFocus();
+        third.amplitudeField->selectAll();
+        QTest::keyClicks(third.amplitudeField, QStringLiteral("0.5"));
+        QTest::keyClick(third.amplitudeField, Qt::Key_Return);
+        const tabulor::HarmonicMix typed = shownMix(*w);
+        third.phase->setFocus();
+        QTest::keyClick(third.phase, Qt::Key_PageUp); // a page of the slider: 10°
+        QCOMPARE(third.phaseField->value(), 10);
+        const tabulor::HarmonicMix nudged = shownMix(*w);
+        const WaveTable nudgedTable = tableOf(*form);
+        const QPoint handle(third.amplitude->width() * 3 / 4, third.amplitude->height() / 2);
+        QTest::mousePress(third.amplitude, Qt::LeftButton, {}, handle);
+        QTest::mouseMove(third.amplitude, handle + QPoint(20, 0));
+        QTest::mouseRelease(third.amplitude, Qt::LeftButton, {}, handle + QPoint(20, 0));
+        const tabulor::HarmonicMix dragged = shownMix(*w);
+        QVERIFY(!sameMix(dragged, nudged));
+        QCOMPARE(history->index(), start + 3);
+
+        for (int round = 0; round < 2; ++round) {
+            const QList<tabulor::HarmonicMix> states{initial, typed, nudged, dragged};
+            for (int back = 2; back >= 0; --back) {
+                history->undo();
+                QVERIFY2(sameMix(shownMix(*w), states[back]), qPrintable(QString::number(back)));
+                QCOMPARE(tableOf(*form), back == 0 ? tablecases::presetValues("SAW")
+                                                   : tabulor::harmonicTable(states[back]));
+            }
+            for (int on = 1; on <= 3; ++on) {
+                history->redo();
+                QVERIFY2(sameMix(shownMix(*w), states[on]), qPrintable(QString::number(on)));
+            }
+        }
+        // Undone to the nudge, the next nudge goes on from it, not from the drag.
+        history->undo();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier);
+        QApplication::sendEvent(third.phase, &key);
+        QCOMPARE(third.phaseField->value(), 20);
+        QCOMPARE(third.amplitudeField->value(), 0.5);
+        tabulor::HarmonicMix next = nudged;
+        next[2].phaseDegrees = 20;
+        QCOMPARE(tableOf(*form), tabulor::harmonicTable(next));
+        QVERIFY(tableOf(*form) != nudgedTable);
+    }
+
+    // "From drawing" takes the table's first sixteen harmonics into the controls and makes the
+    // drawing their mix, as one step that undo and redo take back with the controls. Twice, and
+    // after a harmonic changed by hand.
+    void fromDrawing_data() {
+        QTest::addColumn<QString>("preset");
+        QTest::newRow("ECG, rich in harmonics") << "ECG";
+        QTest::newRow("SQR, odd harmonics only") << "SQR";
+        QTest::newRow("SIN, the fundamental alone") << "SIN";
+    }
+    void fromDrawing() {
+        QFETCH(QString, preset);
+        auto form = shownForm();
+        clickPreset(*form, qPrintable(preset));
+        const WaveTable drawn = tablecases::presetValues(qPrintable(preset));
+        ToolWindow* w = openTools(*form, Qt::Key_H);
+        QVERIFY(w);
+        QCOMPARE(w->fromDrawing->text(), QStringLiteral("From drawing"));
+        QUndoStack* history = form->Document->undoStack();
+        const int start = history->index();
+        const tabulor::HarmonicMix initial = shownMix(*w);
+        const tabulor::HarmonicMix taken = roundedMix(tabulor::harmonicsOfTable(drawn));
+
+        QTest::mouseClick(w->fromDrawing, Qt::LeftButton);
+        QVERIFY(sameMix(shownMix(*w), taken));
+        const WaveTable approximation = tabulor::harmonicTable(taken);
+        QCOMPARE(tableOf(*form), approximation);
+        QCOMPARE(history->index(), start + 1);
+        // The drawing's sixteen-harmonic sum, normalised as every mix is, to the controls'
+        // resolution; and still the drawing's shape.
+        const WaveTable exact = tabulor::harmonicTable(tabulor::harmonicsOfTable(drawn));
+        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        for (size_t c = 0; c < 256; ++c) {
+            QVERIFY2(std::abs(int(approximation[c]) - int(exact[c])) <= 3,
+                     qPrintable(QStringLiteral("column %1").arg(c)));
+            const double x = approximation[c], y = drawn[c];
+            sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+        }
+        const double correlation =
+            (256 * sxy - sx * sy) / std::sqrt((256 * sxx - sx * sx) * (256 * syy - sy * sy));
+        QVERIFY2(correlation > 0.95, qPrintable(QString::number(correlation)));
+
+        // Taken again from the approximation: the same controls, no new step.
+        QTest::mouseClick(w->fromDrawing, Qt::LeftButton);
+        QVERIFY(sameMix(shownMix(*w), taken));
+        QCOMPARE(history->index(), start + 1);
+
+        // A harmonic removed by hand, then both undone and redone.
+        w->harmonics[0].amplitudeField->setValue(0);
+        QCOMPARE(history->index(), start + 2);
+        press(w, Qt::Key_Z);
+        QVERIFY(sameMix(shownMix(*w), taken));
+        press(w, Qt::Key_Z);
+        QVERIFY(sameMix(shownMix(*w), initial));
+        QCOMPARE(tableOf(*form), drawn);
+        press(w, Qt::Key_Y);
+        QVERIFY(sameMix(shownMix(*w), taken));
+        QCOMPARE(tableOf(*form), approximation);
+    }
+
+    // The window cannot be made smaller than its pages need; at that size no two controls of a
+    // page lie over each other.
+    void toolWindowMinimumSize() {
+        auto form = shownForm();
+        ToolWindow* w = openTools(*form, Qt::Key_G);
+        QVERIFY(w);
+        for (int page = 0; page < w->pages->count(); ++page) {
+            w->pages->setCurrentIndex(page);
+            w->resize(40, 40);
+            QApplication::processEvents();
+            QVERIFY2(w->width() >= w->layout()->minimumSize().width() &&
+                         w->height() >= w->layout()->minimumSize().height(),
+                     qPrintable(QStringLiteral("%1 × %2").arg(w->width()).arg(w->height())));
+            QWidget* shown = w->pages->widget(page);
+            QList<QWidget*> parts;
+            for (QWidget* child : shown->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible() && !child->isWindow())
+                    parts << child;
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                QVERIFY2(shown->rect().contains(parts[i]->geometry()),
+                         qPrintable(w->pages->tabText(page) + u' ' + parts[i]->objectName()));
+                for (qsizetype j = i + 1; j < parts.size(); ++j)
+                    QVERIFY2(!parts[i]->geometry().intersects(parts[j]->geometry()),
+                             qPrintable(
+                                 QStringLiteral("%1: %2 %3 over %4 %5")
+                                     .arg(w->pages->tabText(page))
+                                     .arg(QString::fromLatin1(parts[i]->metaObject()->className()))
+                                     .arg(parts[i]->objectName())
+                                     .arg(QString::fromLatin1(parts[j]->metaObject()->className()))
+                                     .arg(parts[j]->objectName())));
+            }
+        }
     }
 
     // A formula that makes sense is one step; one that does not shows the parser's message and

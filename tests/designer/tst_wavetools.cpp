@@ -250,6 +250,42 @@ private slots:
                                                                .arg(s.y())));
     }
 
+    // The same mix at the ends of the double range, and with phases of whole turns added: the
+    // same table as the plain mix. Sums of amplitudes near the largest double must not overflow,
+    // nor the normalisation of a wave that large; a phase of 10^16 turns must not lose the angle.
+    void harmonicMixScaleFree_data() {
+        QTest::addColumn<QString>("mix");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("1e306: the normalisation's max - min and v · 255 stay finite") << "1e306"
+                                                                                      << "1";
+        QTest::newRow("four harmonics of 1e308: their sum stays finite")
+            << "1e308,1e308,1e308,1e308"
+            << "1,1,1,1";
+        QTest::newRow("1.5e308 with a third of it") << "1.5e308,0,-0.5e308"
+                                                    << "3,0,-1";
+        QTest::newRow("tiny amplitudes") << "3e-300,0,1e-300@30"
+                                         << "3,0,1@30";
+        QTest::newRow("1e300 with phases of whole turns added")
+            << "1e300@3.6e18,2e300@-720,5e299@3.6e18"
+            << "1@0,2@0,0.5@0";
+        QTest::newRow("360 x 2^40 + 90 degrees: the cosine") << "1@395824185999450"
+                                                             << "1@90";
+        QTest::newRow("a phase of -630 degrees is 90") << "1,0.5@-630"
+                                                       << "1,0.5@90";
+    }
+    void harmonicMixScaleFree() {
+        QFETCH(QString, mix);
+        QFETCH(QString, plain);
+        const tabulor::HarmonicsParse a = tabulor::parseHarmonics(mix);
+        const tabulor::HarmonicsParse b = tabulor::parseHarmonics(plain);
+        QVERIFY2(a.error.isEmpty() && b.error.isEmpty(), qPrintable(a.error + b.error));
+        const WaveTable expected = tabulor::harmonicTable(b.mix);
+        // A real wave, not a flat line that both could fall to.
+        QCOMPARE(*std::min_element(expected.begin(), expected.end()), 0);
+        QCOMPARE(*std::max_element(expected.begin(), expected.end()), 255);
+        QCOMPARE(tabulor::harmonicTable(a.mix), expected);
+    }
+
     void harmonicsParse_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");

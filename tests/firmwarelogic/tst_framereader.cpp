@@ -2,11 +2,9 @@
 // The generator firmware's frame reader, compiled for the host: the rules that decide which bytes
 // on the line make a frame, byte by byte, with the silences the firmware's timer measures.
 
-extern "C" {
 #include "firmware/config.h"
 #include "firmware/frame.h"
 #include "firmware/tuning.h"
-}
 
 #include <QStringList>
 #include <QTest>

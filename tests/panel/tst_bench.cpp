@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -69,6 +70,7 @@ private slots:
     void bookmarkWhileDisconnectedSendsNothing();
     void bookmarksEditedInTheWindowSurviveARestart();
     void importAndExportFromTheWindow();
+    void logPageListsEveryFrameSent();
 
 private:
     QTemporaryDir m_dir;
@@ -328,6 +330,80 @@ void TestBench::importAndExportFromTheWindow() {
     w->exportBookmarks(m_dir.path());
     QCOMPARE(b.errors.size(), 2);
     QCOMPARE(b.errors[1], m_dir.path() + ": not a regular file");
+}
+
+// Frames from the panel and from a bookmark, before and after the window opens, newest at the
+// bottom; the oldest dropped beyond the cap; saved as CSV with what the line carried.
+void TestBench::logPageListsEveryFrameSent() {
+    storeBookmarks({{"tri", true, 1, 440}});
+    BenchFixture b;
+    TForm1& f = *b.form;
+    b.connect();
+    QVERIFY(b.active());
+    b.click(f.btnStart); // before the window is open
+    QCOMPARE(b.frames(1).size(), std::size_t(1));
+    b.bench->open();
+    BenchWindow* w = b.bench->window();
+    w->pages->setCurrentIndex(1);
+    QCOMPARE(w->pages->tabText(1), QString("Log"));
+    QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(b.frames(2).size(), std::size_t(2));
+    b.choose(f.rgWave, 4);
+    QCOMPARE(b.frames(3).size(), std::size_t(3));
+    QAbstractItemModel* log = w->logView->model();
+    QCOMPARE(log->rowCount(), 3);
+    const auto cell = [&](int row, int column) {
+        return log->data(log->index(row, column)).toString();
+    };
+    // Run flag, waveform, frequency, bytes: what reached the line, in the order sent.
+    const QStringList expected[] = {
+        {"1", "SIN", "1000", "00 01 00 E8 03 00 00"},
+        {"1", "TRI", "440", "00 01 01 B8 01 00 00"},
+        {"1", "SQR", "440", "00 01 04 B8 01 00 00"},
+    };
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE((QStringList{cell(r, 2), cell(r, 3), cell(r, 4), cell(r, 5)}), expected[r]);
+    QCOMPARE(w->lbLogCount->text(), QString("3 frames (the last 10000 are kept)"));
+
+    const QString csv = m_dir.filePath("log.csv");
+    w->saveLog(csv);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 5); // header, three rows, the empty rest after the last line end
+    QVERIFY(lines[3].endsWith(",1,SQR,440,00 01 04 B8 01 00 00"));
+    w->saveLog(m_dir.path());
+    QCOMPARE(b.errors, QStringList{m_dir.path() + ": a folder"});
+
+    // Capped: the oldest go, the view and its count follow.
+    f.frameLog()->setCapacity(2);
+    QCOMPARE(log->rowCount(), 2);
+    QCOMPARE(cell(0, 3), QString("TRI"));
+    QCOMPARE(w->lbLogCount->text(), QString("2 frames (the last 2 are kept)"));
+    b.click(f.btnStop);
+    QCOMPARE(b.frames(4).size(), std::size_t(4));
+    QCOMPARE(log->rowCount(), 2);
+    QCOMPARE((QStringList{cell(0, 3), cell(1, 2), cell(1, 3)}), (QStringList{"SQR", "0", "SQR"}));
+    w->btnClearLog->click();
+    QCOMPARE(log->rowCount(), 0);
+    QCOMPARE(w->lbLogCount->text(), QString("0 frames (the last 2 are kept)"));
+
+    f.frameLog()->setCapacity(10000);
+    // The newest row is in view while the view is at the bottom; scrolled up, it stays put.
+    const auto newestInView = [&] {
+        const QRect last = w->logView->visualRect(log->index(log->rowCount() - 1, 0));
+        return w->logView->viewport()->rect().intersects(last);
+    };
+    kestrune::FrameRecord more;
+    more.lead = kestrune::FrameRecord::Clock::now();
+    more.data = kestrune::frameData(0, 0, 5);
+    for (int i = 0; i < 100; ++i)
+        f.frameLog()->append(more);
+    QVERIFY(newestInView());
+    w->logView->scrollToTop();
+    f.frameLog()->append(more);
+    QVERIFY(!newestInView());
+    QCOMPARE(w->logView->verticalScrollBar()->value(), 0);
 }
 
 QTEST_MAIN(TestBench)
