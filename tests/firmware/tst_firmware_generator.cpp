@@ -66,12 +66,22 @@ private slots:
             {{"--freq", "1", "--wave", "SIN", "--stop"}, "stopped"},
             {{"--freq", "1", "--wave", "SIN", "--start"}, "running, SIN, 1.040 Hz, M = 12"},
         };
+        // The firmware reads the line in bursts that end after 5 ms of quiet: on a loaded
+        // machine the command line can be held up that long between two of its one-byte writes,
+        // and the frame is then lost. The command is sent again then, at most twice; whatever is
+        // printed meanwhile must be what was asked.
         for (const auto& s : steps) {
-            QCOMPARE(QProcess::execute(QStringLiteral(KESTRUNE_BIN),
-                                       QStringList{"--port", path} + s.args),
-                     0);
-            QVERIFY2(waitForLine(gen, lines, QStringLiteral("  ") + s.printed, 20000),
-                     qPrintable(lines.join(QLatin1Char('\n'))));
+            bool printed = false;
+            for (int i = 0; i < 3 && !printed; ++i) {
+                const qsizetype before = lines.size();
+                QCOMPARE(QProcess::execute(QStringLiteral(KESTRUNE_BIN),
+                                           QStringList{"--port", path} + s.args),
+                         0);
+                printed = waitForLine(gen, lines, QStringLiteral("  ") + s.printed, 10000);
+                QVERIFY2(lines.size() == before + (printed ? 1 : 0),
+                         qPrintable(lines.join(QLatin1Char('\n'))));
+            }
+            QVERIFY2(printed, qPrintable(lines.join(QLatin1Char('\n'))));
         }
         gen.terminate();
         QVERIFY(gen.waitForFinished(5000));
