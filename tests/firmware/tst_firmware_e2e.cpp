@@ -57,7 +57,7 @@ class TestFirmwareEndToEnd : public QObject {
                          bool& whole) {
         const int count = 20000;
         QVERIFY2(
-            PanelFixture::waitFor([&] { return delivered() >= before + 7; }, 60000),
+            PanelFixture::waitFor([&] { return delivered() >= before + 7; }, 120000),
             qPrintable(QStringLiteral("%1 bytes went in, 7 expected").arg(delivered() - before)));
         const auto bytes = m_line->inspect([&](const FirmwareEmulator& e) {
             return std::vector<FirmwareEmulator::LineByte>(
@@ -86,7 +86,7 @@ class TestFirmwareEndToEnd : public QObject {
 
         const std::uint64_t lastEnd = bytes[6].cycle + FirmwareEmulator::kByteCycles;
         const std::uint64_t until = lastEnd + ms(10) + (count + 100) * kSampleCycles;
-        QVERIFY2(PanelFixture::waitFor([&] { return m_line->cycle() >= until; }, 60000),
+        QVERIFY2(PanelFixture::waitFor([&] { return m_line->cycle() >= until; }, 120000),
                  qPrintable(QString::fromStdString(m_line->failure())));
         const auto s = m_line->inspect([](FirmwareEmulator& e) { return e.takeSamples(); });
         if (run == kestrune::kStopped) {
@@ -111,7 +111,19 @@ private slots:
         m_tables = firmwareTables();
         QVERIFY2(m_tables.error.isEmpty(), qPrintable(m_tables.error));
     }
-    void init() { m_line = std::make_unique<EmulatedLine>(elfPath().toStdString()); }
+    // The line's emulation must keep up with the wall clock, or every byte waits for it to catch
+    // up and the test takes many times its length: a sanitizer build on a busy machine does not.
+    void init() {
+        m_line = std::make_unique<EmulatedLine>(elfPath().toStdString());
+        QTest::qWait(100);
+        const std::uint64_t from = m_line->cycle();
+        QTest::qWait(1000);
+        const double speed = double(m_line->cycle() - from) / ms(1000);
+        if (speed < 0.25)
+            QSKIP(qPrintable(QStringLiteral("the emulation runs at %1 of real time here; this test "
+                                            "needs it to keep up with the panel")
+                                 .arg(speed, 0, 'f', 2)));
+    }
     void cleanup() { m_line.reset(); }
 
     void commandLine_data() {
