@@ -9,9 +9,11 @@
 #endif
 
 // The sample loop: 11 cycles a sample for every wave and frequency (see dds_loop.S), so
-// Fs = 16 MHz / 11 = 1 454 545.45 Hz.
+// Fs = 16 MHz / 11 = 1 454 545.45 Hz, exactly as accurate as the crystal. DDS_FS is its whole
+// hertz (0.45 Hz, 0.3 ppm, below it), for checks only; the tuning word uses the exact ratio.
 #define DDS_CYCLES 11UL
 #define DDS_BITS 24
+#define DDS_FS (F_CPU / DDS_CYCLES)
 
 // The serial line: 14400 baud 8N1, receive only, double speed (U2X): the divisor rounded to the
 // nearest, UBRR = round(F_CPU / (8 * baud)) - 1 = 138, giving 16 MHz / (8 * 139) = 14388.49 baud,
@@ -28,7 +30,8 @@
 
 // Timer 1 measures the silences on the line: cleared on every byte, it counts in ticks of
 // 64 cycles (4 us at 16 MHz; exact, no rounding) and overflows after 65536 ticks (262 ms), which
-// the firmware reads as "longer than any limit below".
+// the firmware reads as "longer than any limit below". A silence is read to within one tick plus
+// the loop's turn (11 cycles) that notices the byte: under 5 us, against limits of 5 and 100 ms.
 #define TICK_PRESCALE 64UL
 #define TICKS(us) (((us) * (F_CPU / 1000000UL) + TICK_PRESCALE - 1UL) / TICK_PRESCALE)
 // One character on the line, start bit to stop bit, in ticks rounded up: 10 bits at the real
@@ -72,6 +75,6 @@
 #define FREQ_MIN 1UL
 #define FREQ_MAX 300000UL
 // The highest frequency must stay below Fs / 2: M < 2^23.
-#if FREQ_MAX * 2UL * DDS_CYCLES >= F_CPU
+#if FREQ_MAX * 2UL >= DDS_FS
 #error "FREQ_MAX is not below half the sample rate"
 #endif

@@ -2,6 +2,7 @@
 #include "panel/Bench.h"
 
 #include "knob/uZelkKnob.h"
+#include "panel/SweepPage.h"
 #include "panel/uMain.h"
 #include "platform/ErrorBox.h"
 #include "platform/Text.h"
@@ -43,6 +44,9 @@ BenchWindow::BenchWindow(TForm1& panel, BookmarkModel& bookmarks, QWidget* paren
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(pages);
     pages->addTab(makeBookmarkPage(), QStringLiteral("Bookmarks"));
+    sweepPage = new SweepPage(m_panel, pages);
+    sweepPage->setObjectName(QStringLiteral("sweepPage"));
+    pages->addTab(sweepPage, QStringLiteral("Sweep"));
     pages->addTab(makeLogPage(), QStringLiteral("Log"));
     resize(520, 320);
 }

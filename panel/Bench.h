@@ -15,8 +15,10 @@
 namespace kestrune {
 
 class TForm1;
+class SweepPage;
 
-// The Bench window beside the panel, not modal: the bookmarks page and the log of the frames sent.
+// The Bench window beside the panel, not modal: the bookmarks, a sweep, and the log of the frames
+// sent.
 class BenchWindow : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
     QPushButton* btnBookmarkDown;
     QPushButton* btnExportBookmarks;
     QPushButton* btnImportBookmarks;
+
+    SweepPage* sweepPage;
 
     QTableView* logView;
     QLabel* lbLogCount;

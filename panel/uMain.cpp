@@ -268,6 +268,7 @@ void TForm1::setLink(Link link) {
         portWatch->stop();
     else
         portWatch->start();
+    emit linkChanged();
 }
 
 void TForm1::btnConnectClick(QObject*) {

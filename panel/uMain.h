@@ -96,6 +96,8 @@ public:
 signals:
     // A frame is out, its data bytes written (after it is in frameLog()).
     void frameSent(const kestrune::FrameRecord& record);
+    // Connect, Disconnect or a lost line changed link().
+    void linkChanged();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

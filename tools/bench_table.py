@@ -66,6 +66,13 @@ for what in ("Open", "Export"):
         rows.append((f"Tabulor: {what.lower()} .{b.get('label', arg)} (× `process` in the same run)",
                      "< 1 ms", f"{t:.3f} ms ({t / proc:.2f}×)", f"{proc:.3f} ms",
                      "met" if t < 1 else "MISSED"))
+for name, figure, goal in (("BM_BankSwitch", "switch tables in a bank of five", 1),
+                           ("BM_BankSave", "Ctrl+S of a 5-table header, two changed", 2)):
+    t = ms(name)
+    if t is not None and proc:
+        rows.append((f"Tabulor: {figure} (× `process` in the same run)", f"≤ {goal} ms",
+                     f"{t:.3f} ms ({t / proc:.2f}×)", f"{proc:.3f} ms",
+                     "met" if t <= goal else "MISSED"))
 step = ms("BM_UndoStep", "bytes_per_step")
 if step is not None:
     rows.append(("Tabulor: memory of one undo step (heap, over a full history)", "≈ 8 KB",
@@ -108,6 +115,21 @@ spread = ms(click, "spread_max_ms")
 six = ms("BM_RawSixBytes/iterations:200/manual_time")
 row("Kestrune: spread of the six data bytes, worst (baseline: six raw writes, median)", "≤ 2 ms",
     spread, six, spread is not None and spread <= 2)
+bench_open = ms("BM_ClickSetFrameBenchOpen/iterations:40/manual_time", "lead_ms")
+ratio = bench_open / lead if bench_open and lead else None
+row("Kestrune: click → lead byte, Bench window open on a 1000-row log, mean (× the panel alone)",
+    "≤ 1.10×", ratio, 1.0 if ratio else None, ratio is not None and ratio <= 1.10, "{:.2f}×")
+# A sweep's period between consecutive points' lead bytes, from the frame writer's own records,
+# against its dwell; the baseline times the same points with a timer armed again at each point.
+sweep, rearmed = "BM_SweepPeriod/iterations:1/manual_time", "BM_SweepPeriodRearmed/iterations:1/manual_time"
+dwell = ms(sweep, "dwell_ms")
+p_mean, r_mean = ms(sweep, "period_ms", "mean"), ms(rearmed, "period_ms", "mean")
+p_err, r_err = ms(sweep, "period_error_max_ms", "max"), ms(rearmed, "period_error_max_ms", "max")
+row(f"Kestrune: sweep, period between points' lead bytes, mean (dwell {dwell or 0:.0f} ms; baseline: "
+    "a timer armed again at each point)", "dwell ± 1 ms", p_mean, r_mean,
+    p_mean is not None and dwell is not None and abs(p_mean - dwell) <= 1)
+row("Kestrune: sweep, period's worst distance from the dwell (baseline: the same, re-armed timer)",
+    "≤ 5 ms", p_err, r_err, p_err is not None and p_err <= 5)
 
 bare_t = ms("startup/bare/iterations:15/manual_time")
 bare_m = ms("startup/bare/iterations:15/manual_time", "peak_rss_kb")

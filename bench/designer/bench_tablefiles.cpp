@@ -3,10 +3,11 @@
 // what it holds onto the raster (the part of an open before `process`), writing each format
 // through its temporary file (the part of a save after `process`), and the memory one undo step
 // takes.
+#include "designer/document/TableDocument.h"
+#include "designer/files/BankHeader.h"
+#include "designer/files/TableFiles.h"
 #include "designer/raster/Presets.h"
 #include "designer/raster/RasterBits.h"
-#include "designer/document/TableDocument.h"
-#include "designer/files/TableFiles.h"
 #include "designer/window/uMain.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <map>
 #include <new>
 
 using platform::clBlack;
@@ -119,8 +121,60 @@ void BM_UndoStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * tabulor::TableDocument::kUndoLimit);
 }
 
+// A bank of five preset tables, as Tabulor's New bank makes it.
+std::vector<tabulor::BankEntry> fivePresets() {
+    std::vector<tabulor::BankEntry> tables;
+    const QStringList names = tabulor::bankTableNames();
+    for (int i = 0; i < names.size(); ++i)
+        tables.push_back({names[i], tabulor::presetValues(tabulor::presets()[size_t(i)])});
+    return tables;
+}
+
+// Putting the next table of a bank of five on the raster: its drawing painted, its table and
+// history taken up, the window's chart and memo shown anew.
+void BM_BankSwitch(benchmark::State& state) {
+    tabulor::TForm1 form;
+    std::vector<tabulor::TableDocument::NamedTable> tables;
+    for (const tabulor::BankEntry& e : fivePresets())
+        tables.push_back({e.name, e.table});
+    form.Document->openBank(tables, {}, 0);
+    int next = 0;
+    for (auto _ : state) {
+        next = (next + 1) % 5;
+        form.Document->setCurrentTable(next);
+    }
+}
+
+// Ctrl+S of a five-table header with two tables changed: the file read again, both tables'
+// changed numbers rewritten, one write through a temporary file.
+void BM_BankSave(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("user_waves.h"));
+    const std::vector<tabulor::BankEntry> five = fivePresets();
+    if (const QString error = tabulor::writeBankHeader(path, five); !error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    const tabulor::TableSource source = tabulor::readTableFile(path).content.source;
+    int round = 0;
+    for (auto _ : state) {
+        // Alternately changed and back, so that every round rewrites numbers.
+        const bool swapped = ++round % 2;
+        const std::map<int, tabulor::WaveTable> changed{
+            {1, swapped ? five[3].table : five[1].table},
+            {3, swapped ? five[1].table : five[3].table}};
+        const QString error = tabulor::writeTablesInPlace(source, changed);
+        if (!error.isEmpty()) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_BankSwitch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BankSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Process)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Open)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Export)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);

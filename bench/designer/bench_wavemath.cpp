@@ -84,8 +84,7 @@ void BM_Spectrum(benchmark::State& state) {
 // it tells what the view adds on top of the spectrum itself (BM_Spectrum, same table).
 void BM_PlaybackViewUpdate(benchmark::State& state) {
     const char* caption = state.range(0) == 0 ? "SIN" : "noise";
-    platform::Canvas raster(QSize(256, 256));
-    tabulor::TableDocument document(raster, platform::clYellow, platform::clBlack);
+    tabulor::TableDocument document(platform::clYellow, platform::clBlack);
     document.applyTable(preset(caption), QStringLiteral("table"));
     tabulor::PlaybackView view(&document);
     QEventLoop shown;

@@ -3,9 +3,13 @@
 // click -> lead byte, the pause (at the program's own write calls, and as the far end sees it),
 // and the spread of the six data bytes. Baselines in the same run:
 // one byte written straight to the port (the line's own latency), a bare precise 200 ms timer
-// (the pause's floor), and six one-byte writes back to back (the data bytes' floor).
+// (the pause's floor), and six one-byte writes back to back (the data bytes' floor). The click is
+// measured again with the Bench window open on its log page, the log holding 1000 frames.
 #include "generator/VirtualLine.h"
+#include "panel/Bench.h"
 #include "panel/Frame.h"
+#include "panel/FrameWriter.h"
+#include "panel/SweepRunner.h"
 #include "panel/uMain.h"
 #include "platform/ErrorBox.h"
 
@@ -15,6 +19,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -64,10 +69,21 @@ struct Stats {
     }
 };
 
-void BM_ClickSetFrame(benchmark::State& state) {
+void clickSetFrame(benchmark::State& state, bool benchOpen) {
     generator::VirtualLine line;
     kestrune::TForm1 form;
     form.show();
+    if (benchOpen) {
+        auto* bench = new kestrune::Bench(form);
+        bench->open();
+        bench->window()->pages->setCurrentWidget(bench->window()->logView->parentWidget());
+        kestrune::FrameRecord r;
+        r.lead = kestrune::FrameRecord::Clock::now();
+        r.data = kestrune::frameData(1, 4, 1000);
+        for (int i = 0; i < 1000; ++i)
+            form.frameLog()->append(r);
+        QApplication::processEvents();
+    }
     form.cbPort->setEditText(QString::fromStdString(line.path()));
     QTest::mouseClick(form.btnConnect, Qt::LeftButton);
     if (!form.BComPort1.Connected()) {
@@ -105,6 +121,15 @@ void BM_ClickSetFrame(benchmark::State& state) {
     state.counters["spread_ms"] = spread.sum / n;
     state.counters["spread_max_ms"] = spread.max;
 }
+
+void BM_ClickSetFrame(benchmark::State& state) {
+    clickSetFrame(state, false);
+}
+
+void BM_ClickSetFrameBenchOpen(benchmark::State& state) {
+    clickSetFrame(state, true);
+}
+
 double worst(const std::vector<double>& v) {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
@@ -114,6 +139,12 @@ double least(const std::vector<double>& v) {
 
 // The repetitions' worst and least as well as their median: a worst case is the worst of all.
 BENCHMARK(BM_ClickSetFrame)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("max", worst)
+    ->ComputeStatistics("min", least);
+BENCHMARK(BM_ClickSetFrameBenchOpen)
     ->UseManualTime()
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
@@ -161,6 +192,115 @@ void BM_LossNoticed(benchmark::State& state) {
 BENCHMARK(BM_LossNoticed)
     ->UseManualTime()
     ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("max", worst);
+
+// A sweep's points as the command line sends them (runner, state, frame writer, a port on the
+// virtual generator's line): the period between consecutive points' lead bytes, from the frame
+// writer's own records (the time each lead byte's write was called), against the dwell.
+constexpr auto kBenchDwell = std::chrono::milliseconds(250);
+constexpr int kBenchPoints = 20;
+
+void BM_SweepPeriod(benchmark::State& state) {
+    generator::VirtualLine line({}, generator::VirtualLine::History::None);
+    platform::TBComPort port;
+    port.SetPort(QString::fromStdString(line.path()));
+    port.Open();
+    kestrune::GeneratorState generator;
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.setTimerType(Qt::PreciseTimer);
+    kestrune::FrameWriter frames(
+        port,
+        [&](int ms) {
+            pause.setInterval(ms);
+            pause.start();
+        },
+        generator);
+    std::vector<Clock::time_point> leads;
+    frames.setOnFrame([&](const kestrune::FrameRecord& r) { leads.push_back(r.lead); });
+    QObject::connect(&pause, &QTimer::timeout, [&] { frames.pauseOver(); });
+    kestrune::SweepPlan plan;
+    plan.start = 100;
+    plan.stop = 2000;
+    plan.points = kBenchPoints;
+    Stats error; // |period - dwell|
+    double periodSum = 0;
+    int periods = 0;
+    for (auto _ : state) {
+        leads.clear();
+        kestrune::SweepRunner runner(
+            plan, kBenchDwell,
+            [&](quint32 hz) {
+                generator.set({kestrune::kRunning, 0, hz, kestrune::kStartRange});
+                frames.request();
+            },
+            [&] { return !frames.pending(); });
+        QEventLoop loop;
+        QObject::connect(&pause, &QTimer::timeout, &loop, [&] {
+            if (runner.phase() == kestrune::SweepRunner::Phase::Done && !frames.pending())
+                loop.quit();
+        });
+        runner.start();
+        loop.exec();
+        if (leads.size() != std::size_t(kBenchPoints)) {
+            state.SkipWithError("the sweep did not send every point");
+            return;
+        }
+        for (std::size_t i = 1; i < leads.size(); ++i) {
+            const double p = ms(leads[i] - leads[i - 1]);
+            periodSum += p;
+            ++periods;
+            error.add(std::abs(p - ms(kBenchDwell)));
+        }
+        state.SetIterationTime(seconds(leads.back() - leads.front()) / (kBenchPoints - 1));
+    }
+    state.counters["dwell_ms"] = ms(kBenchDwell);
+    state.counters["period_ms"] = periods ? periodSum / periods : 0;
+    state.counters["period_error_max_ms"] = error.max;
+}
+BENCHMARK(BM_SweepPeriod)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("max", worst);
+
+// Baseline: the same points timed the simple way, a precise single-shot timer of one dwell armed
+// again as each point goes out, so each point's lateness is carried into the next.
+void BM_SweepPeriodRearmed(benchmark::State& state) {
+    Stats error;
+    double periodSum = 0;
+    int periods = 0;
+    for (auto _ : state) {
+        std::vector<Clock::time_point> ticks;
+        QEventLoop loop;
+        QTimer t;
+        t.setSingleShot(true);
+        t.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&t, &QTimer::timeout, &loop, [&] {
+            ticks.push_back(Clock::now());
+            if (int(ticks.size()) == kBenchPoints)
+                loop.quit();
+            else
+                t.start(kBenchDwell);
+        });
+        ticks.push_back(Clock::now());
+        t.start(kBenchDwell);
+        loop.exec();
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            const double p = ms(ticks[i] - ticks[i - 1]);
+            periodSum += p;
+            ++periods;
+            error.add(std::abs(p - ms(kBenchDwell)));
+        }
+        state.SetIterationTime(seconds(ticks.back() - ticks.front()) / (kBenchPoints - 1));
+    }
+    state.counters["period_ms"] = periods ? periodSum / periods : 0;
+    state.counters["period_error_max_ms"] = error.max;
+}
+BENCHMARK(BM_SweepPeriodRearmed)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("max", worst);
 

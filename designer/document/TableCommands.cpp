@@ -3,7 +3,10 @@
 
 #include "designer/document/FileDialogs.h"
 #include "designer/document/TableDocument.h"
+#include "designer/files/BankHeader.h"
+#include "designer/files/FileAccess.h"
 #include "designer/files/TableFiles.h"
+#include "designer/raster/Presets.h"
 #include "platform/ErrorBox.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -13,8 +16,10 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
+#include <map>
 
 namespace tabulor {
 
@@ -80,6 +85,10 @@ TableCommands::TableCommands(TableDocument* document, QWidget* window)
     // Some platforms' key schemes (Windows, KDE) have no Save As key; the one the others use.
     if (m_saveAs->shortcuts().isEmpty())
         m_saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    m_newBank = new QAction(QStringLiteral("New bank…"), this);
+    m_newBank->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    connect(m_newBank, &QAction::triggered, this,
+            [this, window] { platform::guarded(window, [this] { newBank(); }); });
 }
 
 bool TableCommands::chooseAndOpen() {
@@ -123,7 +132,10 @@ bool TableCommands::openAnswered(const QString& path) {
         platform::showError(m_window, read.error);
         return false;
     }
-    if (read.content.source.tables.size() > 1) {
+    const size_t count = read.content.source.tables.size();
+    if (count > 1 && count <= size_t(kBankMost) && openBank(path, read.content.source))
+        return true;
+    if (count > 1) {
         const int chosen = chooseTable(m_window, path, read.content);
         if (chosen < 0)
             return false;
@@ -150,6 +162,51 @@ bool TableCommands::openAnswered(const QString& path) {
     return true;
 }
 
+bool TableCommands::openBank(const QString& path, const TableSource& source) {
+    const FileBytes file = readRegularFile(path, source.format->maxBytes);
+    if (file.status != FileBytes::Status::Read)
+        return false;
+    const QStringList names = tableChoices(source.tables);
+    std::vector<TableDocument::NamedTable> tables;
+    try {
+        for (int i = 0; i < names.size(); ++i)
+            tables.push_back(
+                {names[i], readTableAt(*source.format, file.bytes, i).table.value_or(WaveTable{})});
+    } catch (const FormatError&) {
+        return false;
+    }
+    TableSource bank = source;
+    bank.tableIndex = 0;
+    bank.note.clear();
+    m_document->openBank(tables, bank, 0);
+    return true;
+}
+
+bool TableCommands::newBank() {
+    if (!mayReplaceDrawing())
+        return false;
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
+                    QStringLiteral("A new bank of five tables, USER1 to USER5. Start them from the "
+                                   "presets or blank?"),
+                    QMessageBox::Cancel, m_window);
+    QPushButton* fromPresets = box.addButton(QStringLiteral("Presets"), QMessageBox::AcceptRole);
+    QPushButton* blank = box.addButton(QStringLiteral("Blank"), QMessageBox::AcceptRole);
+    box.setDefaultButton(fromPresets);
+    box.exec();
+    if (box.clickedButton() != fromPresets && box.clickedButton() != blank)
+        return false;
+    const QStringList names = bankTableNames();
+    std::vector<TableDocument::NamedTable> tables;
+    for (int i = 0; i < names.size(); ++i) {
+        WaveTable t{};
+        if (box.clickedButton() == fromPresets)
+            t = presetValues(presets()[size_t(i)]);
+        tables.push_back({names[i], t});
+    }
+    m_document->openBank(tables, TableSource{}, 0);
+    return true;
+}
+
 bool TableCommands::save() {
     const TableSource& source = m_document->source();
     if (source.path.isEmpty() || source.save == SaveMode::SaveAs)
@@ -173,6 +230,8 @@ bool TableCommands::saveTo(const QString& path) {
     // Saving as the source file it is: everything else that file holds stays.
     if (m_document->source().save == SaveMode::InPlace && sameFile(path, m_document->source().path))
         return saveInPlace();
+    if (m_document->isBank())
+        return saveBankTo(path);
     m_document->catchUp();
     TableFileSource source;
     source.table = m_document->table().value_or(WaveTable{});
@@ -197,14 +256,56 @@ bool TableCommands::saveTo(const QString& path) {
 }
 
 bool TableCommands::saveInPlace() {
-    m_document->catchUp();
+    m_document->catchUpAll();
     const TableSource source = m_document->source();
-    const QString error = writeTableInPlace(source, m_document->table().value_or(WaveTable{}));
+    std::map<int, WaveTable> tables;
+    if (m_document->isBank()) {
+        // Only what changed: every other table keeps its bytes as they are.
+        for (int i = 0; i < m_document->tableCount(); ++i)
+            if (m_document->isTableModified(i))
+                tables[i] = m_document->tableAt(i).value_or(WaveTable{});
+    } else {
+        tables[source.tableIndex] = m_document->table().value_or(WaveTable{});
+    }
+    const QString error = tables.empty() ? QString() : writeTablesInPlace(source, tables);
     if (!error.isEmpty()) {
         platform::showError(m_window, error);
         return false;
     }
     m_document->setSource(source);
+    return true;
+}
+
+bool TableCommands::saveBankTo(const QString& path) {
+    if (formatForFile(path) != formatForFile(QStringLiteral("bank.h"))) {
+        platform::showError(m_window, QStringLiteral("%1: a bank of %2 tables is saved as a C "
+                                                     "header (.h)")
+                                          .arg(platform::escaped(QFileInfo(path).fileName()))
+                                          .arg(m_document->tableCount()));
+        return false;
+    }
+    m_document->catchUpAll();
+    std::vector<BankEntry> tables;
+    const TableSource& from = m_document->source();
+    for (int i = 0; i < m_document->tableCount(); ++i) {
+        // The names as the file spells them, or as the new bank names them.
+        const QString name = i < static_cast<int>(from.tables.size()) ? from.tables[size_t(i)].name
+                                                                      : m_document->tableName(i);
+        tables.push_back({name, m_document->tableAt(i).value_or(WaveTable{})});
+    }
+    if (const QString error = writeBankHeader(path, tables); !error.isEmpty()) {
+        platform::showError(m_window, error);
+        return false;
+    }
+    const TableReadResult back = readTableFile(path);
+    if (!back.error.isEmpty()) {
+        platform::showError(m_window, back.error);
+        return false;
+    }
+    TableSource saved = back.content.source;
+    saved.tableIndex = 0;
+    saved.note.clear();
+    m_document->setSource(saved);
     return true;
 }
 

@@ -43,6 +43,9 @@ public:
     bool saveAs();
     // Writes the whole file; the document's own source file is still saved in place.
     bool saveTo(const QString& path);
+    // A new bank of the generator's five user waves (USER1…USER5), from the presets or blank as
+    // the user answers, without a file until it is saved (a header in the firmware's form).
+    bool newBank();
     // Whether the window may close: true without a file or changes, else the user's answer
     // (saving first when asked to).
     bool confirmClose();
@@ -51,15 +54,24 @@ public:
     QAction* openAction() const { return m_open; }
     QAction* saveAction() const { return m_save; }
     QAction* saveAsAction() const { return m_saveAs; }
+    QAction* newBankAction() const { return m_newBank; }
+
+    // A file of more tables than this opens one table, chosen by the user, as any file did
+    // before banks: a bank is meant to be seen whole in its strip.
+    static constexpr int kBankMost = 32;
 
 private:
     bool saveInPlace();
+    // A bank under a new name: a header of all its tables in the firmware's form.
+    bool saveBankTo(const QString& path);
     // Where the dialogs start: the file's folder, else the one last used (kept in the settings
     // from one run to the next), else the user's documents folder.
     QString proposedFolder();
     void rememberFolder(const QString& path);
     // open() once the question about unsaved changes is answered.
     bool openAnswered(const QString& path);
+    // Every table of a source file as a bank; false when one of them does not read.
+    bool openBank(const QString& path, const TableSource& source);
     // Save, Discard or Cancel for unsaved changes of the document's file; true when the drawing
     // may go (saved, discarded, or nothing to lose).
     bool mayReplaceDrawing();
@@ -69,6 +81,7 @@ private:
     QAction* m_open;
     QAction* m_save;
     QAction* m_saveAs;
+    QAction* m_newBank;
     QString m_lastFolder;
     bool m_folderRead = false;
 };

@@ -227,6 +227,16 @@ RasterBits TableDocument::drawingAt(int index) const {
     return m_slots[size_t(index)]->drawing;
 }
 
+void TableDocument::catchUpAll() {
+    const int shown = m_current;
+    for (int i = 0; i < tableCount(); ++i)
+        if (i == m_current ? m_behind : m_slots[size_t(i)]->behind) {
+            setCurrentTable(i);
+            catchUp();
+        }
+    setCurrentTable(shown);
+}
+
 bool TableDocument::isTableModified(int index) const {
     return index >= 0 && index < tableCount() && !m_slots[size_t(index)]->undo.isClean();
 }

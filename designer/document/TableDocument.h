@@ -125,6 +125,8 @@ public:
     QString tableName(int index) const;
     // The table `index` as its drawing was last processed; the one on the raster is table().
     std::optional<WaveTable> tableAt(int index) const;
+    // catchUp() for every table, each on the raster in turn; the one there stays.
+    void catchUpAll();
     // Whether table `index` differs from what its file holds (its history away from clean).
     bool isTableModified(int index) const;
     // The drawing of table `index`, as it is now.

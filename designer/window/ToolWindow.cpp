@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -153,14 +154,11 @@ void ToolWindow::showPage(int page) {
         const std::unique_ptr<QSettings> settings = platform::openSettings();
         const QByteArray saved =
             settings ? settings->value(QLatin1String(kPlaceKey)).toByteArray() : QByteArray();
+        // Beside the designer, on the designer's screen. Before the first show the frame is not
+        // known yet; keepOnScreen() places it again once it is.
         if (saved.isEmpty() || !restoreGeometry(saved)) {
-            // Beside the designer, on the designer's screen. Before the first show the frame is
-            // not known yet; keepOnScreen() corrects by its width once it is.
-            QPoint at = m_designer->frameGeometry().topRight();
-            if (const QScreen* screen = m_designer->screen())
-                at = placeBeside(m_designer->frameGeometry(), frameSize(),
-                                 screen->availableGeometry(), keepClearRect());
-            move(at);
+            m_beside = true;
+            placeBesideDesigner();
         }
         watchFields();
     }
@@ -183,10 +181,29 @@ QRect ToolWindow::keepClearRect() const {
     return {m_keepClear->mapToGlobal(QPoint()), m_keepClear->size()};
 }
 
+void ToolWindow::placeBesideDesigner() {
+    const QScreen* screen = m_designer->screen();
+    m_besideAt = screen ? placeBeside(m_designer->frameGeometry(), frameSize(),
+                                      screen->availableGeometry(), keepClearRect())
+                        : m_designer->frameGeometry().topRight();
+    move(m_besideAt);
+}
+
+void ToolWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Moved by the user (or the window manager): the place is theirs from now on.
+    if (m_beside && isVisible() && pos() != m_besideAt)
+        m_beside = false;
+}
+
 void ToolWindow::keepOnScreen() {
     const QScreen* at = screen();
     if (!at || !isVisible())
         return;
+    if (m_beside) {
+        placeBesideDesigner();
+        return;
+    }
     const QRect frame = frameGeometry();
     const QPoint to = clampedInto(frame, at->availableGeometry());
     if (to != frame.topLeft())
@@ -260,6 +277,9 @@ bool ToolWindow::event(QEvent* event) {
 void ToolWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitWrappedText();
+    // Grown (a wrapped text took another line): still beside the designer, not over it.
+    if (m_beside && isVisible())
+        placeBesideDesigner();
 }
 
 void ToolWindow::fitWrappedText() {

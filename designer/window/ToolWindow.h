@@ -89,6 +89,7 @@ public slots:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -109,8 +110,10 @@ private:
     void watchFields();
     // The minimum size, with the height the pages' wrapped texts need at the present width.
     void fitWrappedText();
-    // After show, when the frame is known: the whole frame on the screen's free area.
+    // After show, when the frame is known: the whole frame on the screen's free area, beside
+    // the designer while the window stands where it was placed there.
     void keepOnScreen();
+    void placeBesideDesigner();
     QRect keepClearRect() const;
     void runFormula();
     // Everything the window does to the document enters here.
@@ -123,6 +126,9 @@ private:
     QList<QAction*> m_steps;
     bool m_placed = false;
     QPointer<QWidget> m_keepClear;
+    // Placed beside the designer at m_besideAt and not moved since.
+    bool m_beside = false;
+    QPoint m_besideAt;
     // What the controls showed when the last step of the drawing was made or restored.
     HarmonicMix m_stepMix{};
 };

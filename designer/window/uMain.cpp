@@ -5,6 +5,7 @@
 #include "designer/document/TableDocument.h"
 #include "designer/raster/Extraction.h"
 #include "designer/raster/Presets.h"
+#include "designer/window/BankStrip.h"
 #include "designer/window/Controls.h"
 #include "designer/window/Maker.h"
 #include "designer/window/ToolCommands.h"
@@ -23,16 +24,19 @@
 #include <QFileInfo>
 #include <QGraphicsLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QUndoGroup>
 #include <QValueAxis>
+#include <functional>
 
 namespace tabulor {
 
@@ -162,8 +166,29 @@ void TForm1::createCommands() {
             [this] { platform::guarded(this, [this] { Document->undoGroup()->undo(); }); });
     connect(redoAction, &QAction::triggered, this,
             [this] { platform::guarded(this, [this] { Document->undoGroup()->redo(); }); });
-    addActions(
-        {undoAction, redoAction, Files->openAction(), Files->saveAction(), Files->saveAsAction()});
+    addActions({undoAction, redoAction, Files->openAction(), Files->saveAction(),
+                Files->saveAsAction(), Files->newBankAction()});
+
+    // A bank's tables by their place, and the one before or after; nothing without a bank.
+    const auto tableKey = [this](const QKeySequence& key, std::function<int()> which) {
+        auto* action = new QAction(this);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, [this, which] {
+            platform::guarded(this, [&] { Document->setCurrentTable(which()); });
+        });
+        tableKeys << action;
+    };
+    for (int i = 0; i < 9; ++i)
+        tableKey(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), [i] { return i; });
+    tableKey(QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+             [this] { return Document->currentTable() - 1; });
+    tableKey(QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+             [this] { return Document->currentTable() + 1; });
+    addActions(tableKeys);
+    connect(Document, &TableDocument::currentTableChanged, this, [this] {
+        updateCaption();
+        showBank();
+    });
 
     Tools = new ToolCommands(Document, this, Chart1, Memo1, {undoAction, redoAction},
                              [this] { takeFocusFromMemo(); });
@@ -340,14 +365,46 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::updateCaption() {
     const TableSource& source = Document->source();
-    if (source.path.isEmpty())
+    const bool bank = Document->isBank();
+    if (source.path.isEmpty() && !bank)
         return;
-    QString title = fBaseTitle + QStringLiteral(" — ") + QFileInfo(source.path).fileName() +
-                    QStringLiteral("[*]");
-    if (!source.note.isEmpty())
-        title += QStringLiteral(" (") + source.note + u')';
+    const QString name =
+        source.path.isEmpty() ? QStringLiteral("new bank") : QFileInfo(source.path).fileName();
+    QString note = source.note;
+    if (bank)
+        note = QStringLiteral("%1, table %2 of %3")
+                   .arg(Document->tableName(Document->currentTable()))
+                   .arg(Document->currentTable() + 1)
+                   .arg(Document->tableCount());
+    QString title = fBaseTitle + QStringLiteral(" — ") + name + QStringLiteral("[*]");
+    if (!note.isEmpty())
+        title += QStringLiteral(" (") + note + u')';
     setWindowTitle(title);
     setWindowModified(Document->isModified());
+}
+
+void TForm1::showBank() {
+    if (!Document->isBank()) {
+        if (Bank)
+            Bank->hide();
+        return;
+    }
+    if (!Bank) {
+        Bank = new BankStrip(
+            Document, this,
+            QList<QAction*>{undoAction, redoAction, Files->saveAction(), Files->saveAsAction()} +
+                tableKeys,
+            Files->newBankAction());
+        // Beside the designer, where the screen has room, else at its left.
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+        QPoint at = frameGeometry().topRight() + QPoint(8, 0);
+        if (!screen.isEmpty() && at.x() + Bank->width() > screen.right())
+            at.setX(std::max(screen.left(), frameGeometry().left() - Bank->width() - 8));
+        Bank->move(at);
+    }
+    Bank->refresh();
+    if (!Bank->isVisible())
+        Bank->show();
 }
 
 void TForm1::showMemoMenu(const QPoint& pos) {

@@ -21,6 +21,7 @@ QT_END_NAMESPACE
 
 namespace tabulor {
 
+class BankStrip;
 class OutputMemo;
 class RasterView;
 class TableCommands;
@@ -71,6 +72,9 @@ public:
     QAction* redoAction;
     // The tool window (made when first opened) and typed tables.
     ToolCommands* Tools;
+    // The tables of a bank, made when the first bank opens; Ctrl+1…Ctrl+9, Ctrl+PgUp/PgDn.
+    BankStrip* Bank = nullptr;
+    QList<QAction*> tableKeys;
 
     void FormCreate(QObject* sender);
     void Image1MouseDown(QObject* sender, Qt::MouseButton button, Qt::MouseButtons held, int x,
@@ -102,6 +106,8 @@ private:
     // Chart1 and Memo1 show the table the document's last process() made.
     void showProcessed();
     void updateCaption();
+    // The bank strip shown beside the window while the document is a bank, hidden otherwise.
+    void showBank();
     void showMemoMenu(const QPoint& pos);
 
     QString fBaseTitle;

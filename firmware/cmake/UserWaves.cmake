@@ -18,6 +18,10 @@ file(SIZE "${HEADER}" size)
 if(size GREATER 4194304)
     refuse("larger than 4 MiB")
 endif()
+# Nothing to read; also what a FIFO or a device reports, which reading would wait on forever.
+if(size EQUAL 0)
+    refuse("empty, or not a regular file")
+endif()
 file(READ "${HEADER}" text)
 
 # Comments out, so a table in a comment does not count.

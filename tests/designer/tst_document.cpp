@@ -129,7 +129,6 @@ private slots:
 
     void keepsTheLast100Steps() {
         TableDocument doc(clYellow, clBlack);
-        Canvas& raster = doc.raster();
         QCOMPARE(doc.undoStack()->undoLimit(), 100);
         for (int i = 0; i < 105; ++i)
             doc.applyTable(ramp(i), QString::number(i));
@@ -144,7 +143,6 @@ private slots:
     // one go.
     void applyTableIsOneStep() {
         TableDocument doc(clYellow, clBlack);
-        Canvas& raster = doc.raster();
         doc.applyTable(ramp(0), QStringLiteral("ramp"));
         const auto reversed = [](const WaveTable& t) {
             WaveTable r{};
@@ -166,7 +164,6 @@ private slots:
     // Modified means: a file, and the history away from where it was opened or saved.
     void modifiedFollowsTheCleanState() {
         TableDocument doc(clYellow, clBlack);
-        Canvas& raster = doc.raster();
         QSignalSpy modified(&doc, &TableDocument::modifiedChanged);
         doc.applyTable(ramp(0), QStringLiteral("a"));
         QVERIFY(!doc.isModified()); // no file yet
@@ -197,7 +194,6 @@ private slots:
     void openStartsAFreshHistory() {
         QFETCH(bool, drawing);
         TableDocument doc(clYellow, clBlack);
-        Canvas& raster = doc.raster();
         doc.setSource({.path = QStringLiteral("/tmp/before.txt")});
         doc.applyTable(ramp(0), QStringLiteral("a"));
         doc.applyTable(ramp(1), QStringLiteral("b"));
@@ -341,6 +337,44 @@ private slots:
         QCOMPARE(doc.drawing().penCount(), 0);
         doc.undoStack()->redo();
         QCOMPARE(doc.drawing(), curve(8));
+    }
+
+    // A bank: each table keeps its drawing and history while another is on the raster; a move
+    // takes a wave to another slot, the names staying with their slots, one step in each history
+    // that changed.
+    void bankTablesKeepTheirOwnHistories() {
+        TableDocument doc(clYellow, clBlack);
+        doc.openBank({{"A", ramp(0)}, {"B", ramp(50)}, {"C", ramp(100)}},
+                     {.path = QStringLiteral("/tmp/bank.h")}, 0);
+        QCOMPARE(doc.tableCount(), 3);
+        QCOMPARE(doc.table(), std::optional<WaveTable>(ramp(0)));
+        doc.applyTable(ramp(7), QStringLiteral("a"));
+        doc.setCurrentTable(2);
+        QCOMPARE(doc.table(), std::optional<WaveTable>(ramp(100)));
+        QCOMPARE(doc.undoStack()->count(), 0);
+        QVERIFY(!doc.undoGroup()->canUndo());
+        doc.applyDrawing(curve(2), QStringLiteral("c"));
+        QVERIFY(doc.isTableModified(0) && !doc.isTableModified(1) && doc.isTableModified(2));
+        doc.undoGroup()->undo();
+        QCOMPARE(doc.table(), std::optional<WaveTable>(ramp(100)));
+        QVERIFY(!doc.isTableModified(2));
+        QCOMPARE(doc.tableAt(0), std::optional<WaveTable>(ramp(7)));
+        doc.setCurrentTable(0);
+        doc.undoGroup()->undo();
+        QCOMPARE(doc.table(), std::optional<WaveTable>(ramp(0)));
+        QVERIFY(!doc.isModified());
+
+        doc.moveTable(0, 2);
+        QCOMPARE(doc.currentTable(), 2);
+        QCOMPARE(doc.tableAt(0), std::optional<WaveTable>(ramp(50)));
+        QCOMPARE(doc.tableAt(1), std::optional<WaveTable>(ramp(100)));
+        QCOMPARE(doc.tableAt(2), std::optional<WaveTable>(ramp(0)));
+        QCOMPARE(doc.tableName(2), QStringLiteral("C"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(doc.undoStackAt(i)->count(), 1);
+        doc.undoGroup()->undo();
+        QCOMPARE(doc.tableAt(2), std::optional<WaveTable>(ramp(100)));
+        QCOMPARE(doc.tableAt(0), std::optional<WaveTable>(ramp(50)));
     }
 };
 

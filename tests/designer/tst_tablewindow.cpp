@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's file and history commands driven as a user drives them: shortcuts, dialogs, the
 // memo's menu, dropped files, undo and redo, the caption and the question on closing.
-#include "designer/window/Controls.h"
-#include "designer/window/Maker.h"
-#include "designer/raster/RasterBits.h"
 #include "designer/document/FileDialogs.h"
 #include "designer/document/TableCommands.h"
 #include "designer/document/TableDocument.h"
 #include "designer/files/TableFiles.h"
+#include "designer/raster/RasterBits.h"
+#include "designer/window/BankStrip.h"
+#include "designer/window/Controls.h"
+#include "designer/window/Maker.h"
 #include "designer/window/uMain.h"
 #include "platform/ErrorBox.h"
 #include "tests/designer/FirmwareHeader.h"
@@ -19,6 +20,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -259,13 +261,13 @@ private slots:
                         chooseFile(waves)(w);
                     else if (qobject_cast<QMessageBox*>(w))
                         answerBox(QMessageBox::StandardButton(answer), &asked)(w);
-                    else
-                        chooseTable(QStringLiteral("saw"))(w);
                 });
                 press(form.get(), Qt::Key_O);
                 // The question before the file dialog; Cancel ends it there.
-                QCOMPARE(answers.seen, answer == QMessageBox::Cancel ? 1 : 3);
+                QCOMPARE(answers.seen, answer == QMessageBox::Cancel ? 1 : 2);
             }
+            // A bank: its third table on the raster.
+            press(form.get(), Qt::Key_3);
             QCOMPARE(asked,
                      QStringLiteral("The drawing has changed since user3.h was saved. Save it?"));
 
@@ -448,72 +450,97 @@ private slots:
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — ramp-2.wav"));
     }
 
-    // A header or assembler file of several tables asks which one to edit, offering their names
-    // and proposing the first that reads; Ctrl+S then rewrites that table's numbers only, and
-    // the firmware still builds. Saved twice, and again after an undo.
-    void severalTablesOneEditedInPlace() {
+    // A header of five tables opens as a bank: all five in the strip, each with its own history;
+    // two edited and Ctrl+S changes exactly their numbers, twice in a row, and the firmware still
+    // builds.
+    void bankOfFiveEditedInPlace() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("waves.h"));
         const QByteArray original = tablecases::firmwareHeader("\r\n");
         QVERIFY(tablecases::writeAll(path, original));
-        const tabulor::TableReadResult before = tabulor::readTableFile(path, 2);
-        QCOMPARE(before.error, QString());
-        const tabulor::TableInFile saw = before.content.source.tables[2];
+        std::vector<tabulor::WaveTable> fileTables;
+        for (int i = 0; i < 5; ++i)
+            fileTables.push_back(*tabulor::readTableFile(path, i).content.table);
 
         auto form = shownForm();
-        QStringList offered;
-        QString proposed;
         {
-            ModalAnswer answer([&](QWidget* w) {
-                if (qobject_cast<QFileDialog*>(w))
-                    chooseFile(path)(w);
-                else
-                    chooseTable(QStringLiteral("saw"), &offered, &proposed)(w);
-            });
+            ModalAnswer answer(chooseFile(path));
             press(form.get(), Qt::Key_O);
-            QCOMPARE(answer.seen, 2);
+            QCOMPARE(answer.seen, 1);
         }
-        QCOMPARE(offered, (QStringList{"sine", "triangle", "saw", "sqr", "ecg"}));
-        QCOMPARE(proposed, QStringLiteral("sine"));
-        QCOMPARE(tabulor::tableOf(form->Document->entries()), before.content.table);
-        QCOMPARE(form->Document->source().tableIndex, 2);
-        QCOMPARE(form->Document->source().tableName(), QStringLiteral("saw"));
-        const QString named = kBaseTitle + QStringLiteral(" — waves.h");
-        const QString note = QStringLiteral(" (saw, table 3 of 5)");
-        QCOMPARE(shownTitle(*form), named + note);
-
-        // The bytes outside the table as they were, its numbers as the window shows them.
-        const auto savedAsShown = [&] {
-            const QByteArray now = tablecases::readAll(path);
-            QCOMPARE(now.left(saw.begin()), original.left(saw.begin()));
-            QCOMPARE(now.mid(now.size() - (original.size() - saw.end())), original.mid(saw.end()));
-            QCOMPARE(tablecases::numbersMasked(now), tablecases::numbersMasked(original));
-            const tabulor::TableReadResult back = tabulor::readTableFile(path, 2);
-            QCOMPARE(back.error, QString());
-            QCOMPARE(back.content.table, form->Document->table());
-            QCOMPARE(shownTitle(*form), named + note);
+        QVERIFY(form->Bank && form->Bank->isVisible());
+        QListWidget* strip = form->Bank->list();
+        const auto entries = [&] {
+            QStringList texts;
+            for (int i = 0; i < strip->count(); ++i)
+                texts << strip->item(i)->text();
+            return texts;
         };
-        ModalAnswer noDialog(rejectAny);
-        stroke(form->Image1, Qt::LeftButton, {{0, 30}, {128, 220}, {255, 40}});
-        QCOMPARE(shownTitle(*form), named + u'*' + note);
-        press(form.get(), Qt::Key_S);
-        savedAsShown();
-        QVERIFY(tablecases::readAll(path) != original);
-        const QByteArray once = tablecases::readAll(path);
-        press(form.get(), Qt::Key_S);
-        QCOMPARE(tablecases::readAll(path), once);
-        QCOMPARE(shownTitle(*form), named + note);
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "saw", "sqr", "ecg"}));
+        const QString named = kBaseTitle + QStringLiteral(" — waves.h");
+        QCOMPARE(shownTitle(*form), named + QStringLiteral(" (sine, table 1 of 5)"));
+        QCOMPARE(form->Document->table(), std::optional(fileTables[0]));
 
+        ModalAnswer noDialog(rejectAny);
+        press(form.get(), Qt::Key_3);
+        QCOMPARE(form->Document->table(), std::optional(fileTables[2]));
+        QCOMPARE(strip->currentRow(), 2);
+        stroke(form->Image1, Qt::LeftButton, {{0, 30}, {128, 220}, {255, 40}});
+        const RasterBits sawDrawn = bitsOf(*form);
+        const std::optional<tabulor::WaveTable> sawTable = form->Document->table();
+        QCOMPARE(shownTitle(*form), named + QStringLiteral("* (saw, table 3 of 5)"));
+        press(form.get(), Qt::Key_PageDown);
+        QCOMPARE(shownTitle(*form), named + QStringLiteral("* (sqr, table 4 of 5)"));
+        QCOMPARE(form->Document->table(), std::optional(fileTables[3]));
+        // A change undone is no change: the table and the caption lose their mark.
+        stroke(form->Image1, Qt::RightButton, {{10, 0}, {10, 255}});
+        QCOMPARE(entries()[3], QStringLiteral("sqr*"));
         press(form.get(), Qt::Key_Z);
-        QCOMPARE(shownTitle(*form), named + u'*' + note);
-        QCOMPARE(tabulor::tableOf(form->Document->entries()), before.content.table);
-        press(form.get(), Qt::Key_S);
-        QCOMPARE(tablecases::readAll(path), original);
+        QCOMPARE(entries()[3], QStringLiteral("sqr"));
+        stroke(form->Image1, Qt::RightButton, {{200, 0}, {200, 255}});
+        const std::optional<tabulor::WaveTable> sqrTable = form->Document->table();
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "saw*", "sqr*", "ecg"}));
+
+        // Each table's undo is its own: back on saw, Ctrl+Z takes back the saw's stroke only.
+        press(form.get(), Qt::Key_PageUp);
+        QCOMPARE(bitsOf(*form), sawDrawn);
+        press(form.get(), Qt::Key_Z);
+        QCOMPARE(form->Document->table(), std::optional(fileTables[2]));
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "saw", "sqr*", "ecg"}));
+        QCOMPARE(shownTitle(*form), named + QStringLiteral("* (saw, table 3 of 5)"));
+        press(form.get(), Qt::Key_Z);
+        QCOMPARE(form->Document->table(), std::optional(fileTables[2]));
         press(form.get(), Qt::Key_Y);
+        QCOMPARE(bitsOf(*form), sawDrawn);
+        press(form.get(), Qt::Key_4);
+        QCOMPARE(form->Document->table(), sqrTable);
+
         press(form.get(), Qt::Key_S);
-        savedAsShown();
-        QCOMPARE(tablecases::readAll(path), once);
         QCOMPARE(noDialog.seen, 0);
+        QCOMPARE(shownTitle(*form), named + QStringLiteral(" (sqr, table 4 of 5)"));
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "saw", "sqr", "ecg"}));
+        const QByteArray once = tablecases::readAll(path);
+        const tabulor::TableReadResult nowRead = tabulor::readTableFile(path);
+        const std::vector<tabulor::TableInFile> now = nowRead.content.source.tables;
+        QCOMPARE(now.size(), size_t(5));
+        const std::vector<tabulor::TableInFile> before = [&] {
+            QTemporaryDir other;
+            const QString copy = other.filePath(QStringLiteral("waves.h"));
+            tablecases::writeAll(copy, original);
+            return tabulor::readTableFile(copy).content.source.tables;
+        }();
+        // Every byte outside the two tables' numbers as it was.
+        QCOMPARE(once.left(now[2].begin()), original.left(before[2].begin()));
+        QCOMPARE(once.mid(now[2].end(), now[3].begin() - now[2].end()),
+                 original.mid(before[2].end(), before[3].begin() - before[2].end()));
+        QCOMPARE(once.mid(now[3].end()), original.mid(before[3].end()));
+        QCOMPARE(tablecases::numbersMasked(once), tablecases::numbersMasked(original));
+        const std::optional<tabulor::WaveTable> expected[5] = {fileTables[0], fileTables[1],
+                                                               sawTable, sqrTable, fileTables[4]};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(tabulor::readTableFile(path, i).content.table, expected[i]);
+        press(form.get(), Qt::Key_S);
+        QCOMPARE(tablecases::readAll(path), once);
 
         QVERIFY(tablecases::writeAll(dir.filePath(QStringLiteral("main.c")),
                                      tablecases::firmwareMain()));
@@ -523,46 +550,153 @@ private slots:
         QVERIFY2(built.isEmpty(), qPrintable(built));
     }
 
-    // Cancelling the question opens nothing; a file of one table opens at once; Save As onto the
-    // file itself still keeps the other tables.
-    void tableChoiceCancelledOrNotNeeded() {
+    // New bank: five tables USER1…USER5 from the presets or blank; saved as a header the firmware
+    // builds with; a table copied from one slot as text pastes into another, one undo step there.
+    void newBankSavedAsTheFirmwareReadsIt_data() {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("from the presets") << QStringLiteral("Presets");
+        QTest::newRow("blank") << QStringLiteral("Blank");
+    }
+    void newBankSavedAsTheFirmwareReadsIt() {
+        QFETCH(QString, start);
+        QTemporaryDir dir;
+        auto form = shownForm();
+        {
+            ModalAnswer answer([&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                QVERIFY(box);
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == start)
+                        b->click();
+            });
+            press(form.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(form->Document->tableCount(), 5);
+        QVERIFY(form->Bank && form->Bank->isVisible());
+        QCOMPARE(shownTitle(*form),
+                 kBaseTitle + QStringLiteral(" — new bank (USER1, table 1 of 5)"));
+        const bool presets = start == QStringLiteral("Presets");
+        const char* names[] = {"SIN", "TRIANGLE", "SAW", "REV SAV", "SQR"};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(
+                form->Document->tableAt(i),
+                std::optional(presets ? tablecases::presetValues(names[i]) : tabulor::WaveTable{}));
+
+        // USER2's table, ECG now, copied as text into USER5.
+        press(form.get(), Qt::Key_2);
+        QTest::mouseClick(button(*form, QStringLiteral("ECG")), Qt::LeftButton);
+        form->Bank->copyTable(1);
+        form->Bank->pasteTable(4);
+        QCOMPARE(form->Document->currentTable(), 4);
+        QCOMPARE(form->Document->table(), form->Document->tableAt(1));
+        QCOMPARE(form->Document->undoStack()->undoText(), QStringLiteral("Paste"));
+        QCOMPARE(form->Document->undoStackAt(1)->count(), 1);
+        QCOMPARE(form->Document->tableAt(4), std::optional(tablecases::presetValues("ECG")));
+
+        const QString path = dir.filePath(QStringLiteral("user_waves.h"));
+        {
+            ModalAnswer answer(chooseFile(path));
+            press(form.get(), Qt::Key_S);
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(shownTitle(*form),
+                 kBaseTitle + QStringLiteral(" — user_waves.h (USER5, table 5 of 5)"));
+        const tabulor::TableReadResult back = tabulor::readTableFile(path);
+        QCOMPARE(back.error, QString());
+        QStringList read;
+        for (const tabulor::TableInFile& t : back.content.source.tables)
+            read << t.name;
+        QCOMPARE(read, (QStringList{"USER1", "USER2", "USER3", "USER4", "USER5"}));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(tabulor::readTableFile(path, i).content.table, form->Document->tableAt(i));
+        // Saved, the bank is its file's: a change marks it, Ctrl+S edits it in place.
+        QTest::mouseClick(button(*form, QStringLiteral("SAW")), Qt::LeftButton);
+        QCOMPARE(shownTitle(*form),
+                 kBaseTitle + QStringLiteral(" — user_waves.h* (USER5, table 5 of 5)"));
+        {
+            ModalAnswer none(rejectAny);
+            press(form.get(), Qt::Key_S);
+            QCOMPARE(none.seen, 0);
+        }
+        QCOMPARE(*tabulor::readTableFile(path, 4).content.table, tablecases::presetValues("SAW"));
+
+        QVERIFY(tablecases::writeAll(
+            dir.filePath(QStringLiteral("main.c")),
+            "#include \"user_waves.h\"\n"
+            "volatile uint8_t out;\n"
+            "int main(void) {\n"
+            "    for (uint16_t i = 0; i < 256; ++i)\n"
+            "        out = pgm_read_byte(&USER1[i]) + pgm_read_byte(&USER2[i]) +\n"
+            "              pgm_read_byte(&USER3[i]) + pgm_read_byte(&USER4[i]) +\n"
+            "              pgm_read_byte(&USER5[i]);\n"
+            "    return 0;\n"
+            "}\n"));
+        const QString built = tablecases::avrBuildError(dir.path());
+        if (built.isNull())
+            QSKIP("avr-gcc is not installed (Debian: gcc-avr avr-libc)");
+        QVERIFY2(built.isEmpty(), qPrintable(built));
+    }
+
+    // More tables than a strip is meant to show: the question which one to edit, as before banks;
+    // Cancel opens nothing.
+    void manyTablesAskWhichOne() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("many.h"));
+        QByteArray many;
+        const int count = tabulor::TableCommands::kBankMost + 1;
+        for (int i = 0; i < count; ++i)
+            many +=
+                "const uint8_t t" + QByteArray::number(i) + "[256] = {\n" +
+                tablecases::decimalLines(tablecases::presetValues(i % 2 ? "SAW" : "SIN"), "\n") +
+                "};\n";
+        QVERIFY(tablecases::writeAll(path, many));
+        auto form = shownForm();
+        QStringList offered;
+        for (const QString& item : {QString(), QStringLiteral("t7")}) {
+            ModalAnswer answer(chooseTable(item, &offered));
+            QCOMPARE(form->Files->open(path), !item.isNull());
+            QCOMPARE(answer.seen, 1);
+            QCOMPARE(offered.size(), count);
+        }
+        QVERIFY(!form->Bank);
+        QCOMPARE(form->Document->table(), std::optional(tablecases::presetValues("SAW")));
+        QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — many.h (t7, table 8 of 33)"));
+    }
+
+    // A file of one table opens at once and shows no strip; a bank's strip goes when a file of
+    // one table replaces it. Save As onto the bank's own file keeps every other table.
+    void stripOnlyForABank() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("waves.h"));
         const QByteArray original = tablecases::firmwareHeader("\n");
         QVERIFY(tablecases::writeAll(path, original));
-        auto form = shownForm();
-        stroke(form->Image1, Qt::LeftButton, {{10, 100}, {200, 30}});
-        const RasterBits raster = bitsOf(*form);
-        const QString memo = form->Memo1->toPlainText();
-        ErrorCatcher errors;
-        for (int i = 0; i < 2; ++i) {
-            ModalAnswer cancel(chooseTable(QString()));
-            drop(form.get(), path);
-            QCOMPARE(cancel.seen, 1);
-            QCOMPARE(bitsOf(*form), raster);
-            QCOMPARE(form->Memo1->toPlainText(), memo);
-            QCOMPARE(form->Document->undoStack()->index(), 1);
-            QCOMPARE(shownTitle(*form), kBaseTitle);
-            QVERIFY(form->Document->source().path.isEmpty());
-        }
-        QCOMPARE(errors.messages, QStringList());
-
         const QString one = dir.filePath(QStringLiteral("sin.inc"));
         QVERIFY(tablecases::writeAll(
             one, "; one table\nsin:\n" + tablecases::hexLines(tablecases::presetValues("SIN"), "$",
                                                               false, 16, "\n", "  .db ")));
-        {
-            ModalAnswer none(rejectAny);
-            QVERIFY(form->Files->open(one));
-            QCOMPARE(none.seen, 0);
-        }
+        auto form = shownForm();
+        auto none = std::make_unique<ModalAnswer>(rejectAny);
+        QVERIFY(form->Files->open(one));
+        QVERIFY(!form->Bank);
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — sin.inc"));
         QCOMPARE(form->Document->source().save, tabulor::SaveMode::InPlace);
-
-        {
-            ModalAnswer answer(chooseTable(QStringLiteral("sqr")));
+        for (int round = 0; round < 2; ++round) {
             QVERIFY(form->Files->open(path));
+            QVERIFY(form->Bank && form->Bank->isVisible());
+            QCOMPARE(form->Bank->list()->count(), 5);
+            QVERIFY(form->Files->open(one));
+            QVERIFY(!form->Bank->isVisible());
+            QCOMPARE(form->Document->tableCount(), 1);
+            // The table keys do nothing without a bank.
+            press(form.get(), Qt::Key_2);
+            QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — sin.inc"));
         }
+        QCOMPARE(none->seen, 0);
+        none.reset();
+
+        QVERIFY(form->Files->open(path));
+        press(form.get(), Qt::Key_4);
         QTest::mouseClick(button(*form, QStringLiteral("SAW")), Qt::LeftButton);
         {
             ModalAnswer answer(chooseFile(path));
@@ -573,8 +707,6 @@ private slots:
                  tablecases::presetValues("SAW"));
         QCOMPARE(tablecases::numbersMasked(tablecases::readAll(path)),
                  tablecases::numbersMasked(original));
-        QCOMPARE(*tabulor::readTableFile(path, QStringLiteral("saw")).content.table,
-                 tablecases::presetValues("SAW"));
         QCOMPARE(*tabulor::readTableFile(path, QStringLiteral("sine")).content.table,
                  tablecases::presetValues("SIN"));
     }
@@ -827,18 +959,19 @@ private slots:
                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 #endif
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-        // Settings kept as the program keeps them, in the test's own place.
-        QStandardPaths::setTestModeEnabled(true);
+        // Settings kept as the program keeps them, in a folder of the test's own.
+        QTemporaryDir config;
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         QCoreApplication::setOrganizationName(QStringLiteral("Orvane Electronics"));
         QCoreApplication::setApplicationName(QStringLiteral("Tabulor"));
-        const QString settings =
-            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-            QStringLiteral("/Orvane Electronics/Tabulor.conf");
-        QFile::remove(settings);
-        const auto cleanUp = qScopeGuard([settings] {
-            QFile::remove(settings);
+        const auto cleanUp = qScopeGuard([oldConfig] {
             QCoreApplication::setOrganizationName(QString());
             QCoreApplication::setApplicationName(QString());
+            if (oldConfig.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", oldConfig);
         });
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("tables")));

@@ -86,10 +86,13 @@ void typeInto(QWidget* field, const QString& text) {
 
 class TestWindowKeys : public QObject {
     Q_OBJECT
+    QTemporaryDir m_config;
 
 private slots:
     void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
+        // Settings in a folder of the test's own, never the user's nor another test's.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
         QCoreApplication::setOrganizationName(QLatin1String(kOrganization));
         QCoreApplication::setApplicationName(QStringLiteral("Tabulor"));
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));

@@ -72,12 +72,26 @@ expect(hex_numbers_and_a_trailing_comma "${include}${hexed}${trailing}${c}${d}${
 expect(four_tables "${include}${a}${b}${c}${d}" REFUSED "4 tables found")
 expect(six_tables "${include}${a}${b}${c}${d}${e}${heart}" REFUSED "6 tables found")
 expect(no_tables "int x;\n" REFUSED "0 tables found")
+expect(an_empty_file "" REFUSED "empty, or not a regular file")
 table(short short 255)
 expect(a_table_of_255 "${include}${a}${b}${short}${d}${e}" REFUSED "table short \\(USER3\\) has 255 entries")
 table(long long 257)
 expect(a_table_of_257 "${include}${a}${b}${c}${d}${long}" REFUSED "table long \\(USER5\\) has 257 entries")
 string(REPLACE "7,14," "7,," holed "${c}")
 expect(an_empty_entry "${include}${a}${b}${holed}${d}${e}" REFUSED "table c has an empty entry")
+
+# A FIFO is refused without waiting for a writer that never comes.
+find_program(MKFIFO mkfifo)
+if(MKFIFO)
+    set(fifo "${WORK}/fifo.h")
+    execute_process(COMMAND ${MKFIFO} "${fifo}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -DHEADER=${fifo} -DOUT=${WORK}/fifo_index.h -P ${SCRIPT}
+                    RESULT_VARIABLE rc ERROR_VARIABLE said TIMEOUT 20)
+    string(REGEX REPLACE "[ \n]+" " " said "${said}")
+    if(rc EQUAL 0 OR NOT said MATCHES "not a regular file")
+        message(SEND_ERROR "a FIFO as the header: ${rc} ${said}")
+    endif()
+endif()
 
 # The header the firmware is built with by default.
 get_filename_component(firmware "${SCRIPT}" DIRECTORY)

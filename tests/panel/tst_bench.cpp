@@ -344,8 +344,8 @@ void TestBench::logPageListsEveryFrameSent() {
     QCOMPARE(b.frames(1).size(), std::size_t(1));
     b.bench->open();
     BenchWindow* w = b.bench->window();
-    w->pages->setCurrentIndex(1);
-    QCOMPARE(w->pages->tabText(1), QString("Log"));
+    w->pages->setCurrentIndex(2);
+    QCOMPARE(w->pages->tabText(2), QString("Log"));
     QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
     QCOMPARE(b.frames(2).size(), std::size_t(2));
     b.choose(f.rgWave, 4);

@@ -122,34 +122,40 @@ void TestKestruneSweep::signalStopsWhereTheSweepIs() {
             {"--port", QString::fromStdString(line.path()), "--sweep", "100:1000", "--points", "10",
              "--dwell", "0.25s", "--wave", "TRI", "--log", log, "--repeat", "0"});
     QVERIFY(p.waitForStarted());
-    // Two frames out and the third's lead byte alone on the line: its pause.
-    QTRY_VERIFY_WITH_TIMEOUT(line.bytes().size() == 15, 10000);
+    // At least two frames out and the next one's lead byte alone on the line: its pause.
+    QTRY_VERIFY_WITH_TIMEOUT(line.bytes().size() >= 15 && line.bytes().size() % 7 == 1, 10000);
+    const std::size_t begun = line.bytes().size() / 7 + 1; // frames whose lead byte was out
     QCOMPARE(QProcess::execute("kill", {"-" + signal, QString::number(p.processId())}), 0);
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
 
-    QTRY_COMPARE(line.reports().size(), std::size_t(4));
+    // Every point begun is finished (the signal may have come a little later than seen), then
+    // one frame stops the generator at the last point's wave and frequency.
+    QTRY_VERIFY(line.reports().size() >= begun + 1);
     QTest::qWait(300);
     const auto frames = line.reports();
-    QCOMPARE(frames.size(), std::size_t(4));
+    const std::size_t points = frames.size() - 1;
+    QVERIFY(points >= begun);
     for (const auto& f : frames)
         QVERIFY2(f.intact(), generator::describe(f).c_str());
-    const QList<quint32> freqs{frames[0].freq, frames[1].freq, frames[2].freq, frames[3].freq};
-    QCOMPARE(freqs, (QList<quint32>{100, 200, 300, 300}));
-    QCOMPARE(frames[2].start, quint8(1));
-    QCOMPARE(frames[3].start, quint8(0));
-    QCOMPARE(frames[3].wave, quint8(1));
+    for (std::size_t n = 0; n < points; ++n) {
+        QCOMPARE(frames[n].start, quint8(1));
+        QCOMPARE(frames[n].freq, quint32(100 * (n + 1)));
+    }
+    QCOMPARE(frames.back().start, quint8(0));
+    QCOMPARE(frames.back().wave, quint8(1));
+    QCOMPARE(frames.back().freq, frames[points - 1].freq);
 
     const QStringList out =
         QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(out.size(), 3); // the points; the stopping frame is none
+    QCOMPARE(std::size_t(out.size()), points); // the stopping frame is no point
     const QStringList rows = csvLines(log);
-    QCOMPARE(rows.size(), 5);
-    QVERIFY2(rows[4].contains(",0,TRI,300,00 00 01 2C 01 00 00"), qPrintable(rows[4]));
+    QCOMPARE(std::size_t(rows.size()), frames.size() + 1);
+    QVERIFY2(rows.last().contains(QStringLiteral(",0,TRI,%1,").arg(frames.back().freq) +
+                                  hexOf(frames.back())),
+             qPrintable(rows.last()));
 }
 
-// The far end hangs up between two points: the panel's message with the port, exit 1, and the
-// frames sent so far in the log.
 void TestKestruneSweep::lostLineEndsTheSweep() {
     generator::VirtualLine line({}, generator::VirtualLine::History::Kept, kLoadProof);
     const QString path = QString::fromStdString(line.path());

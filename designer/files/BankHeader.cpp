@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "designer/files/BankHeader.h"
+
+#include "designer/files/FileAccess.h"
+#include "designer/files/FormatParts.h"
+#include "designer/files/TableFiles.h"
+
+#include <QSaveFile>
+
+namespace tabulor {
+
+QStringList bankTableNames() {
+    return {QStringLiteral("USER1"), QStringLiteral("USER2"), QStringLiteral("USER3"),
+            QStringLiteral("USER4"), QStringLiteral("USER5")};
+}
+
+QByteArray bankHeader(const std::vector<BankEntry>& tables) {
+    QString s = QStringLiteral("#include <avr/pgmspace.h>\n\n/* The generator's user waves, one "
+                               "array of 256 entries each. Made with Tabulor. */\n");
+    for (const BankEntry& t : tables) {
+        s += QStringLiteral("\nconst uint8_t %1[256] PROGMEM = {\n").arg(t.name);
+        s += tableLines(t.table).join(u'\n');
+        s += QStringLiteral("\n};\n");
+    }
+    return s.toUtf8();
+}
+
+QString writeBankHeader(const QString& path, const std::vector<BankEntry>& tables) {
+    if (const QString why = notReplaceable(path); !why.isEmpty())
+        return formats::fileMessage(path, why + QStringLiteral("; nothing written"));
+    ignoreFileSizeSignal();
+    const QByteArray bytes = bankHeader(tables);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return formats::fileMessage(path,
+                                    QStringLiteral("cannot be written: ") + file.errorString());
+    return {};
+}
+
+} // namespace tabulor
