@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -241,6 +242,14 @@ void Bench::open() {
         m_window->setAttribute(Qt::WA_QuitOnClose, false);
         connect(m_window.get(), &BenchWindow::bookmarkChosen, this, &Bench::sendBookmark);
         addKeys(m_window.get());
+        // Beside the panel, where the screen has room for it.
+        const QRect panel = m_panel.frameGeometry();
+        if (const QScreen* screen = m_panel.screen()) {
+            const QRect room = screen->availableGeometry();
+            const QPoint right = panel.topRight() + QPoint(8, 0);
+            if (right.x() + m_window->width() <= room.right())
+                m_window->move(right);
+        }
     }
     m_window->show();
     m_window->raise();

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tabulor {
@@ -52,7 +53,8 @@ BankStrip::BankStrip(TableDocument* document, QWidget* designer, const QList<QAc
     m_list->setDragDropMode(QAbstractItemView::InternalMove);
     m_list->setDefaultDropAction(Qt::MoveAction);
     m_list->setIconSize(QSize(kCurveSide, kCurveSide));
-    m_list->setSpacing(4);
+    // Room for the whole curve and a name below it.
+    m_list->setGridSize(QSize(kCurveSide + 24, kCurveSide + 28));
     m_list->setUniformItemSizes(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* column = new QVBoxLayout(this);
@@ -115,7 +117,9 @@ void BankStrip::refresh() {
     m_list->setCurrentRow(m_document->currentTable());
     m_refreshing = false;
     const int rows = m_document->tableCount();
-    resize(kCurveSide + 48, std::min(rows, 9) * (kCurveSide + 36) + 8);
+    resize(kCurveSide + 24 + 2 * m_list->frameWidth() +
+               m_list->verticalScrollBar()->sizeHint().width(),
+           std::min(rows, 9) * (kCurveSide + 28) + 2 * m_list->frameWidth() + 4);
 }
 
 void BankStrip::updateEntry(int index) {
