@@ -66,6 +66,16 @@ for what in ("Open", "Export"):
         rows.append((f"Tabulor: {what.lower()} .{b.get('label', arg)} (× `process` in the same run)",
                      "< 1 ms", f"{t:.3f} ms ({t / proc:.2f}×)", f"{proc:.3f} ms",
                      "met" if t < 1 else "MISSED"))
+for arg in range(32):
+    b = runs.get(f"BM_WorstFile/{arg}/iterations:3")
+    if b is None:
+        continue
+    t = ms(f"BM_WorstFile/{arg}/iterations:3")
+    base = ms("BM_WorstFileProcess")
+    ratio = f" ({t / base:.0f}×)" if base else ""
+    rows.append((f"Tabulor: hostile file at its size cap read or refused — {b.get('label', arg)} "
+                 "(× `process` in the same run)", "≤ 500 ms", f"{t:.1f} ms{ratio}",
+                 f"{base:.3f} ms" if base else "", "met" if t <= 500 else "MISSED"))
 for name, figure, goal in (("BM_BankSwitch", "switch tables in a bank of five", 1),
                            ("BM_BankSave", "Ctrl+S of a 5-table header, two changed", 2)):
     t = ms(name)

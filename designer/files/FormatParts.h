@@ -13,6 +13,11 @@
 namespace tabulor::formats {
 
 constexpr int kValues = 256;
+// More tables than any file of a format's size needs: a file that lists more is refused (each
+// listed table costs memory, and millions of empty arrays fit in a few megabytes).
+constexpr size_t kMaxTables = 65536;
+// Refuses a file once its tables pass kMaxTables.
+void checkTableCount(size_t count);
 // The colours of a drawing file, the designer's own.
 constexpr platform::TColor kFilePen = platform::clYellow;
 constexpr platform::TColor kFileBrush = platform::clBlack;

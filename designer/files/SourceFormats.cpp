@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace tabulor::formats {
 
@@ -99,20 +100,35 @@ bool isSeparator(char c) {
 
 } // namespace
 
+qsizetype lineJoinAt(QByteArrayView bytes, qsizetype at, qsizetype end) {
+    if (at >= end || bytes[at] != '\\')
+        return 0;
+    if (at + 1 < end && bytes[at + 1] == '\n')
+        return 2;
+    if (at + 2 < end && bytes[at + 1] == '\r' && bytes[at + 2] == '\n')
+        return 3;
+    return 0;
+}
+
 std::vector<Token> tokensOf(const QByteArray& bytes, const TableInFile& table) {
     std::vector<Token> out;
     for (const TextRegion& r : table.regions) {
         int line = r.line;
         qsizetype i = r.begin;
+        // avra joins a line ending in a backslash with the next: the two are one line of numbers.
+        const bool joins = r.spelling == NumberSpelling::Avra;
+        const auto blank = [&](qsizetype at) {
+            return isSeparator(bytes[at]) || (joins && lineJoinAt(bytes, at, r.end) > 0);
+        };
         while (i < r.end) {
             if (bytes[i] == '\n')
                 ++line;
-            if (isSeparator(bytes[i])) {
+            if (blank(i)) {
                 ++i;
                 continue;
             }
             qsizetype end = i;
-            while (end < r.end && !isSeparator(bytes[end]))
+            while (end < r.end && !blank(end))
                 ++end;
             out.push_back({i, end, line, r.spelling});
             // Far more than a table: the count is all the message needs.
@@ -122,6 +138,11 @@ std::vector<Token> tokensOf(const QByteArray& bytes, const TableInFile& table) {
         }
     }
     return out;
+}
+
+void checkTableCount(size_t count) {
+    if (count > kMaxTables)
+        fail(QStringLiteral("more than %1 tables").arg(kMaxTables));
 }
 
 WaveTable valuesOf(const QByteArray& bytes, const TableInFile& table) {
@@ -195,6 +216,10 @@ TableFileContent readSource(const TableFormat& format, const QByteArray& bytes, 
     }
     std::optional<FormatError> first;
     for (size_t i = 0; i < content.source.tables.size(); ++i) {
+        // Once the first error is kept, a table of another count of numbers is passed over
+        // without raising its own: a file may hold very many small arrays.
+        if (first && tokensOf(bytes, content.source.tables[i]).size() != size_t(kValues))
+            continue;
         try {
             content.table = valuesOf(bytes, content.source.tables[i]);
             content.source.tableIndex = static_cast<int>(i);
@@ -279,16 +304,50 @@ QString initializedName(const QByteArray& code, qsizetype equals) {
                code[from - 1] != '{' && code[from - 1] != '\n')
             --from;
     }
-    const QString before = QString::fromLatin1(code.constData() + from, equals - from);
-    static const QRegularExpression array(QStringLiteral(R"(([A-Za-z_]\w*)\s*\[[^\[\]]*\])"));
-    static const QRegularExpression word(QStringLiteral(R"([A-Za-z_]\w*)"));
-    QString name;
-    for (auto it = array.globalMatch(before); it.hasNext();)
-        name = it.next().captured(1);
-    if (name.isEmpty())
-        for (auto it = word.globalMatch(before); it.hasNext();)
-            name = it.next().captured(0);
-    return name;
+    // Scanned by hand, from the end: a file may hold very many initializers.
+    const QByteArrayView before = QByteArrayView(code).sliced(from, equals - from);
+    const auto word = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+               (c >= '0' && c <= '9');
+    };
+    // The identifier ending at `end` (one that starts with no digit), or an empty view.
+    const auto identifierEndingAt = [&](qsizetype end) {
+        qsizetype b = end;
+        while (b > 0 && word(before[b - 1]))
+            --b;
+        while (b < end && before[b] >= '0' && before[b] <= '9')
+            ++b;
+        return before.sliced(b, end - b);
+    };
+    // The last `name[…]`, with nothing but white space between the name and its bracket.
+    for (qsizetype close = before.size(); close > 0; --close) {
+        if (before[close - 1] != ']')
+            continue;
+        qsizetype open = close - 1;
+        while (open > 0 && before[open - 1] != '[' && before[open - 1] != ']')
+            --open;
+        if (open == 0 || before[open - 1] != '[')
+            continue;
+        qsizetype end = open - 1;
+        while (end > 0 && isSeparator(before[end - 1]) && before[end - 1] != ',')
+            --end;
+        const QByteArrayView name = identifierEndingAt(end);
+        if (!name.isEmpty())
+            return QString::fromLatin1(name);
+        close = open;
+    }
+    // Else the last identifier.
+    for (qsizetype end = before.size(); end > 0; --end) {
+        if (!word(before[end - 1]))
+            continue;
+        const QByteArrayView name = identifierEndingAt(end);
+        if (!name.isEmpty())
+            return QString::fromLatin1(name);
+        // Digits only: the word before them.
+        while (end > 1 && word(before[end - 2]))
+            --end;
+    }
+    return {};
 }
 
 // The regions of [from, to) outside comments: a comment between numbers is no number.
@@ -328,6 +387,7 @@ std::vector<TableInFile> listHeader(const QByteArray& bytes) {
             break;
         // Only an initializer (`= {`) holds a table; function bodies and structs do not.
         if (before > 0 && code[before - 1] == '=') {
+            checkTableCount(tables.size() + 1);
             QString name = initializedName(code, before - 1);
             tables.push_back(
                 {std::move(name), outsideComments(bytes, noComments, at + 1, close, lines)});
@@ -368,43 +428,79 @@ QByteArray writeHeader(const TableFileSource& source, const QString& fileName) {
 
 namespace {
 
-// One physical line's share of an assembler line: its bytes (without a joining backslash and the
-// line break), where they start in the line's text, and its line number.
-struct LinePiece {
-    qsizetype begin;
-    qsizetype end;
-    qsizetype at;
-    int line;
-};
-
-// The assembler line starting at `start`: physical lines joined while one ends in a backslash,
-// as avra joins them (before it looks for a comment, so a comment ending in one swallows the
-// next line). Returns where the next line starts.
-qsizetype assemblerLine(const QByteArray& bytes, qsizetype start, int& lineNumber,
-                        std::vector<LinePiece>& pieces, QByteArray& text) {
-    pieces.clear();
-    text.clear();
-    const qsizetype n = bytes.size();
+// The end of the assembler line starting at `start` (its last line break excluded): lines are
+// joined while one ends in a backslash, as avra joins them (before it looks for a comment, so a
+// comment ending in one swallows the next line). Counts the line breaks it passes.
+qsizetype assemblerLineEnd(const QByteArray& bytes, qsizetype start, int& lineNumber) {
     qsizetype at = start;
     for (;;) {
         const qsizetype found = bytes.indexOf('\n', at);
-        const qsizetype end = found < 0 ? n : found;
-        qsizetype content = end;
+        if (found < 0)
+            return bytes.size();
+        ++lineNumber;
+        qsizetype content = found;
         if (content > at && bytes[content - 1] == '\r')
             --content;
-        const bool joined = found >= 0 && content > at && bytes[content - 1] == '\\';
-        const qsizetype pieceEnd = joined ? content - 1 : end;
-        pieces.push_back({at, pieceEnd, text.size(), lineNumber});
-        text.append(bytes.constData() + at, pieceEnd - at);
-        if (found < 0)
-            return n + 1;
-        ++lineNumber;
-        at = end + 1;
-        if (!joined)
-            return at;
-        // Keeps the joined lines apart in the text, as the line break did.
-        text.append(' ');
+        if (!(content > at && bytes[content - 1] == '\\'))
+            return found;
+        at = found + 1;
     }
+}
+
+// The assembler's name at `i` ([A-Za-z_.][A-Za-z0-9_.]*), its end, or `i` when there is none.
+qsizetype nameEnd(QByteArrayView line, qsizetype i) {
+    const auto first = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.';
+    };
+    if (i >= line.size() || !first(line[i]))
+        return i;
+    while (i < line.size() && (first(line[i]) || (line[i] >= '0' && line[i] <= '9')))
+        ++i;
+    return i;
+}
+
+// Past white space, and past joined line breaks.
+qsizetype skipBlanks(QByteArrayView line, qsizetype i) {
+    for (;;) {
+        if (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' ||
+                                line[i] == '\v' || line[i] == '\f')) {
+            ++i;
+        } else if (const qsizetype n = lineJoinAt(line, i, line.size()); n > 0) {
+            i += n;
+        } else {
+            return i;
+        }
+    }
+}
+
+// What an assembler line starts with: a label (`name:`), then perhaps a data directive, which
+// needs white space or the line's end after it (".db+5" is an unknown directive to avra). Plain
+// scanning keeps a file of millions of lines quick.
+struct LineHead {
+    QByteArrayView label;
+    qsizetype dataEnd = -1; // just past the directive, or -1 when there is none
+    NumberSpelling spelling = NumberSpelling::Avra;
+};
+
+LineHead lineHead(QByteArrayView line) {
+    LineHead head;
+    qsizetype i = skipBlanks(line, 0);
+    const qsizetype end = nameEnd(line, i);
+    qsizetype after = skipBlanks(line, end);
+    if (end > i && after < line.size() && line[after] == ':') {
+        head.label = line.sliced(i, end - i);
+        i = skipBlanks(line, after + 1);
+    }
+    const qsizetype word = nameEnd(line, i);
+    const QByteArrayView directive = line.sliced(i, word - i);
+    const bool db = directive.compare(".db", Qt::CaseInsensitive) == 0;
+    if (!db && directive.compare(".byte", Qt::CaseInsensitive) != 0)
+        return head;
+    if (word < line.size() && skipBlanks(line, word) == word)
+        return head;
+    head.dataEnd = word;
+    head.spelling = db ? NumberSpelling::Avra : NumberSpelling::GnuAs;
+    return head;
 }
 
 } // namespace
@@ -412,57 +508,43 @@ qsizetype assemblerLine(const QByteArray& bytes, qsizetype start, int& lineNumbe
 // A table is a label's data lines (.db as avra reads them, .byte as GNU as does), up to the
 // next label; data lines before any label make one table without a name.
 std::vector<TableInFile> listAssembler(const QByteArray& bytes) {
-    static const QRegularExpression label(QStringLiteral(R"(^\s*([A-Za-z_.][\w.]*)\s*:)"));
-    // A directive needs white space after it: ".db+5" is an unknown directive to avra.
-    static const QRegularExpression data(
-        QStringLiteral(R"(^\s*(?:[A-Za-z_.][\w.]*\s*:)?\s*\.(db|byte)(?=\s|$))"),
-        QRegularExpression::CaseInsensitiveOption);
     std::vector<TableInFile> tables;
-    std::vector<LinePiece> pieces;
-    QByteArray text;
+    // The last label, made a table only once a data line follows it (a file may hold millions of
+    // labels of code).
+    QByteArray label;
+    bool pending = false;
     bool open = false;
     int lineNumber = 1;
     for (qsizetype start = 0; start <= bytes.size();) {
-        start = assemblerLine(bytes, start, lineNumber, pieces, text);
-        qsizetype code = text.indexOf(';');
-        if (code < 0)
-            code = text.size();
-        // Latin-1 keeps one character a byte, so the matches' offsets are the text's.
-        // Most lines are neither: the patterns run only where their punctuation is.
-        const QByteArrayView head(text.constData(), code);
-        const bool labelled = head.contains(':');
-        if (!labelled && !head.contains('.'))
-            continue;
-        const QString line = QString::fromLatin1(head);
-        if (labelled) {
-            const QRegularExpressionMatch l = label.match(line);
-            if (l.hasMatch()) {
-                tables.push_back({l.captured(1), {}});
-                open = true;
-            }
+        const int first = lineNumber;
+        const qsizetype end = assemblerLineEnd(bytes, start, lineNumber);
+        const QByteArrayView line = QByteArrayView(bytes).sliced(start, end - start);
+        const qsizetype code = line.indexOf(';');
+        const QByteArrayView head = code < 0 ? line : line.first(code);
+        start = end + 1;
+        const LineHead h = lineHead(head);
+        if (!h.label.isEmpty()) {
+            label.resize(0);
+            label.append(h.label);
+            pending = true;
         }
-        const QRegularExpressionMatch m = data.match(line);
-        if (!m.hasMatch())
+        if (h.dataEnd < 0)
             continue;
-        if (!open) {
+        if (pending || !open)
+            checkTableCount(tables.size() + 1);
+        if (pending)
+            tables.push_back({QString::fromLatin1(label), {}});
+        else if (!open)
             tables.push_back({QString(), {}});
-            open = true;
-        }
-        const NumberSpelling spelling =
-            m.captured(1).compare(QStringLiteral("db"), Qt::CaseInsensitive) == 0
-                ? NumberSpelling::Avra
-                : NumberSpelling::GnuAs;
-        const qsizetype from = m.capturedEnd();
-        for (const LinePiece& p : pieces) {
-            const qsizetype b = std::max(from, p.at);
-            const qsizetype e = std::min(code, p.at + (p.end - p.begin));
-            if (b < e)
-                tables.back().regions.push_back(
-                    {p.begin + (b - p.at), p.begin + (e - p.at), p.line, spelling});
-        }
+        pending = false;
+        open = true;
+        const qsizetype from = line.data() - bytes.constData();
+        // The line number where the numbers start, past any joined line breaks.
+        int at = first;
+        for (qsizetype i = 0; i < h.dataEnd; ++i)
+            at += line[i] == '\n';
+        tables.back().regions.push_back({from + h.dataEnd, from + head.size(), at, h.spelling});
     }
-    // Labels of code, with no data lines, hold no table.
-    std::erase_if(tables, [](const TableInFile& t) { return t.regions.empty(); });
     return tables;
 }
 

@@ -546,6 +546,32 @@ private slots:
                  tablecases::presetValues("SIN"));
     }
 
+    // A file listing more tables than a file of its size cap can need is refused, not listed
+    // on and on; at the limit it still reads.
+    void tooManyTables_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("unit");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("error");
+        const QString tooMany = QStringLiteral("more than 65536 tables");
+        QTest::newRow("header, 65536 one-number arrays")
+            << "a.h" << QByteArray("a={1};\n") << 65536 << QStringLiteral("1 values, 256 needed");
+        QTest::newRow("header, 65537 one-number arrays")
+            << "a.h" << QByteArray("a={1};\n") << 65537 << tooMany;
+        QTest::newRow("assembler, 65537 labelled .db lines")
+            << "a.asm" << QByteArray("a: .db 1\n") << 65537 << tooMany;
+    }
+    void tooManyTables() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, unit);
+        QFETCH(int, count);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        QVERIFY(tablecases::writeAll(path, unit.repeated(count)));
+        QCOMPARE(tabulor::readTableFile(path).error, fileName + QStringLiteral(": ") + error);
+    }
+
     // Several tables of one file saved at once: each changes as a save of it alone would change
     // it, everything else stays, and a file with one table that cannot be written is left as it
     // was, with no temporary file beside it.
