@@ -24,6 +24,8 @@ dds_play:
     ld r22, X+
     ld r31, X
     sei
+; Global so that the emulator's users can tell when the core is in the loop (see nowPlaying).
+    .global dds_loop
 dds_loop:
     lpm r0, Z                       ; 3  the entry at the phase's top byte
     out _SFR_IO_ADDR(PORTB), r0     ; 1  DAC bits 0-5 (PB6-7 are the crystal's)

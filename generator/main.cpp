@@ -3,6 +3,9 @@
 // prints, in words, every command frame the panel writes to it.
 #include "generator/VirtualLine.h"
 #include "platform/Text.h"
+#ifdef DDSGEN_HAVE_EMULATOR
+#include "generator/EmulatedLine.h"
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -39,20 +42,80 @@ double ms(generator::Clock::duration d) {
 void usage(std::FILE* to) {
     using D = generator::FrameDecoder;
     std::fprintf(to,
-                 "Usage: %s [--help | --version]\n"
+                 "Usage: %s [--firmware FILE.elf | --help | --version]\n"
                  "Opens a pseudo-terminal, prints its path and stands in for the DDS generator on\n"
                  "it: each command frame written to it is printed in words with its bytes and the\n"
                  "pause after its lead byte, anything malformed as MALFORMED with the reason.\n"
                  "A pause is short under %.0f ms, less the time the lead byte may have waited to\n"
-                 "be read (at most %.0f ms: under %.0f ms it is short whatever). Ctrl+C ends.\n",
+                 "be read (at most %.0f ms: under %.0f ms it is short whatever). Ctrl+C ends.\n"
+                 "With --firmware, the generator's own firmware runs on the line instead, in an\n"
+                 "emulated ATmega8 at 16 MHz, and each change of what it plays is printed.\n",
                  kProgram, ms(D::kMinPause - D::kArrivalJitter), ms(D::kMaxLeadWait),
                  ms(D::kPlainlyShort));
+}
+
+std::string quoted(const char* text) {
+    return platform::escaped(QByteArrayView(text)).toUtf8().toStdString();
+}
+
+// The emulated firmware on the line: what it plays, read off its sample loop, printed at each
+// change with the emulated time.
+int runFirmware(const char* elf) {
+#ifdef DDSGEN_HAVE_EMULATOR
+    try {
+        generator::EmulatedLine line(elf);
+        std::printf("Emulated DDS generator (%s) on %s\n"
+                    "Type %s into the panel's port box and press Connect. Ctrl+C ends.\n",
+                    quoted(elf).c_str(), line.path().c_str(), line.path().c_str());
+        std::fflush(stdout);
+        std::string last;
+        while (!g_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const std::string failure = line.failure();
+            if (!failure.empty()) {
+                std::fprintf(stderr, "%s: %s: %s\n", kProgram, quoted(elf).c_str(),
+                             failure.c_str());
+                return 1;
+            }
+            const auto [now, at] = line.inspect([](const generator::FirmwareEmulator& e) {
+                return std::pair(generator::nowPlaying(e), e.cycle());
+            });
+            if (!now)
+                continue;
+            const std::string text = generator::describe(*now);
+            if (text == last)
+                continue;
+            last = text;
+            std::printf("%9.3f s  %s\n", double(at) / generator::FirmwareEmulator::kClock,
+                        text.c_str());
+            std::fflush(stdout);
+        }
+    } catch (const generator::EmulatorError& e) {
+        std::fprintf(stderr, "%s: %s\n", kProgram,
+                     platform::escaped(QByteArrayView(e.what())).toUtf8().constData());
+        return 1;
+    } catch (const std::system_error& e) {
+        std::fprintf(stderr, "%s: cannot open a pseudo-terminal: %s\n", kProgram, e.what());
+        return 1;
+    }
+    return 0;
+#else
+    std::fprintf(stderr,
+                 "%s: %s: built without the AVR emulator (simavr), --firmware is not available\n",
+                 kProgram, quoted(elf).c_str());
+    return 1;
+#endif
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Nothing to configure: the only arguments are the two every program answers.
+    if (argc == 3 && std::strcmp(argv[1], "--firmware") == 0) {
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        return runFirmware(argv[2]);
+    }
+    // Nothing else to configure: the other arguments are the two every program answers.
     if (argc > 1) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
             usage(stdout);

@@ -27,4 +27,19 @@ for b in "$dir"/bench/bench_*; do
     "${run[@]}" --benchmark_repetitions="$reps" --benchmark_report_aggregates_only=true \
         --benchmark_out="$out/$name.json" --benchmark_out_format=json >/dev/null
 done
+# The firmware's emulator tests as CI runs them, from the dev build beside (DDSGEN_TEST_BUILD),
+# timed by CTest: their wall time is a figure of its own.
+tests=${DDSGEN_TEST_BUILD:-build}
+rm -f "$out/firmware_tests.txt"
+if [[ -x $tests/tests/tst_firmware && -x $tests/tests/tst_firmware_e2e ]]; then
+    echo "running the firmware tests in $tests ..." >&2
+    if ctest --test-dir "$tests" -R '^tst_firmware' >"$out/firmware_tests.log" 2>&1; then
+        sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec$/\1/p' "$out/firmware_tests.log" \
+            >"$out/firmware_tests.txt"
+    else
+        echo "the firmware tests failed: $out/firmware_tests.log" >&2
+    fi
+else
+    echo "no firmware tests in $tests: their time is not measured" >&2
+fi
 exec python3 "$(dirname "$0")/bench_table.py" "$out"

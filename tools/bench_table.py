@@ -217,6 +217,21 @@ for arg, what in ((1, "raster, chart and memo repainted"), (0, "raster, chart an
         rows.append((f"Tabulor: harmonic slider move → {what} (× `process` of a hidden window, "
                      "context)", "—", f"{t / wp:.2f}×", f"{wp:.3f} ms", "—"))
 
+# The emulated firmware: emulated seconds per wall second while it plays, the flash it takes,
+# and the wall time of the firmware's CTest entries when the dev build's were timed beside.
+for arg, label in ((1, "every DAC sample kept, as the tests run it"),
+                   (0, "no sample kept, as `dds-virtual-generator --firmware` runs it")):
+    v = ms(f"BM_EmulationSpeed/{arg}/min_time:2.000/real_time", "emulated_s_per_s")
+    row(f"Firmware emulation speed, {label} (emulated s per wall s)", "≥ 1", v, None,
+        v is not None and v >= 1, "{:.2f}")
+flash = ms("BM_FlashUsed", "flash_bytes")
+row("Firmware: flash used (bytes of the ATmega8's 8192)", "≤ 8192", flash, None,
+    flash is not None and flash <= 8192, "{:.0f} bytes")
+ci = pathlib.Path(sys.argv[1]) / "firmware_tests.txt"
+ci_s = float(ci.read_text().split()[0]) if ci.exists() and ci.read_text().strip() else None
+row("Firmware tests: wall time of their CTest entries (`ctest -R '^tst_firmware'`, dev build)",
+    "≤ 30 s", ci_s, None, ci_s is not None and ci_s <= 30, "{:.1f} s")
+
 print(f"Machine: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz, "
       f"load {', '.join(f'{x:.2f}' for x in context.get('load_avg', []))}; "
       f"medians of the repetitions (pauses: over every click of every repetition); offscreen "
