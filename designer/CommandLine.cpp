@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/CommandLine.h"
 
+#include "designer/document/ToolSteps.h"
+#include "designer/files/TableFiles.h"
+#include "designer/raster/Presets.h"
 #include "designer/wave/Formula.h"
 #include "designer/wave/Harmonics.h"
 #include "designer/wave/Playback.h"
-#include "designer/raster/Presets.h"
-#include "designer/files/TableFiles.h"
-#include "designer/document/ToolSteps.h"
 #include "designer/wave/WaveTools.h"
 #include "platform/CommandLineTool.h"
 #include "platform/Text.h"
@@ -89,9 +89,14 @@ struct Options {
                                 .arg(kDefaultAccumulatorBits),
                             QStringLiteral("N")};
 
+    QCommandLineOption list{QStringLiteral("list"),
+                            QStringLiteral("Print the tables FILE holds, one a line: index, name, "
+                                           "then the first eight values; show no window."),
+                            QStringLiteral("FILE")};
+
     std::vector<const QCommandLineOption*> all() const {
-        return {&exportTo,  &spectrum, &preset, &formula, &clamp,
-                &harmonics, &tool,     &freq,   &rate,    &bits};
+        return {&exportTo, &spectrum, &preset, &formula, &clamp, &harmonics,
+                &tool,     &freq,     &rate,   &bits,    &list};
     }
     // What makes the table, and what reshapes it: for --export and --spectrum alike.
     std::vector<const QCommandLineOption*> tableOptions() const {
@@ -117,7 +122,8 @@ void declareOptions(QCommandLineParser& parser, const Options& options) {
                        "  tabulor --export OUT (--preset NAME | --formula EXPR | --harmonics LIST"
                        " | INPUT) [--tool NAME[=ARG]]...\n"
                        "  tabulor --spectrum (INPUT | --preset NAME | ...) [--tool ...] --freq HZ"
-                       " [--rate HZ] [--bits N]")
+                       " [--rate HZ] [--bits N]\n"
+                       "  tabulor --list FILE")
             .arg(extensions.join(QStringLiteral(", "))));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -299,6 +305,38 @@ CommandLine::CommandLine(const QStringList& arguments) : m_arguments(arguments) 
     m_file = files.value(0);
 }
 
+namespace {
+
+// One line a table: its index from 1, its name (escaped), its first eight values, or why it does
+// not read.
+int listTables(const QString& path) {
+    const TableReadResult first = readTableFile(path);
+    const std::vector<TableInFile>& tables = first.content.source.tables;
+    if (!first.error.isEmpty() && tables.empty())
+        return failed(first.error);
+    QString out;
+    const int count = tables.empty() ? 1 : static_cast<int>(tables.size());
+    for (int i = 0; i < count; ++i) {
+        const TableReadResult read = tables.empty() ? first : readTableFile(path, i);
+        out += QString::number(i + 1) + u'\t' +
+               (tables.empty() ? QString() : escaped(tables[size_t(i)].name, 255)) + u'\t';
+        if (!read.error.isEmpty()) {
+            out += read.error + u'\n';
+            continue;
+        }
+        QStringList values;
+        const WaveTable table =
+            read.content.table ? *read.content.table : extractContent(read.content, {}).table;
+        for (size_t x = 0; x < 8; ++x)
+            values << QString::number(table[x]);
+        out += values.join(u',') + u'\n';
+    }
+    platform::printOut(out);
+    return platform::kExitDone;
+}
+
+} // namespace
+
 int CommandLine::run() const {
     QCommandLineParser parser;
     const Options options;
@@ -316,6 +354,11 @@ int CommandLine::run() const {
     }
     const bool exporting = parser.isSet(options.exportTo);
     const bool spectrum = parser.isSet(options.spectrum);
+    if (parser.isSet(options.list)) {
+        if (parser.optionNames().size() > 1 || !parser.positionalArguments().isEmpty())
+            return usageError(QStringLiteral("--list FILE takes nothing else"));
+        return listTables(parser.value(options.list));
+    }
     if (exporting && spectrum)
         return usageError(QStringLiteral("--export and --spectrum are two works; give one"));
     if (!spectrum)

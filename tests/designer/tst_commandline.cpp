@@ -213,6 +213,51 @@ private slots:
             QStringLiteral("tabulor: out.bin: cannot be written: %1\n").arg(probe.errorString()));
     }
 
+    // --list: one line a table (index, name, first eight values), a table that does not read
+    // with its reason, a file of another format as its one table; a file that cannot be read
+    // fails.
+    void listsTables_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        const tabulor::WaveTable sin = tablecases::presetValues("SIN");
+        const tabulor::WaveTable saw = tablecases::presetValues("SAW");
+        const auto first8 = [](const tabulor::WaveTable& t) {
+            QStringList v;
+            for (size_t x = 0; x < 8; ++x)
+                v << QString::number(t[x]);
+            return v.join(u',');
+        };
+        const QByteArray header = "const unsigned char sine[256] = {" +
+                                  tablecases::joined(tabulor::tableLines(sin)) +
+                                  "};\nconst unsigned char tiny[3] = {010, 2, 3};\n"
+                                  "const unsigned char ramp[256] = {" +
+                                  tablecases::joined(tabulor::tableLines(saw)) + "};\n";
+        QTest::newRow("header of three, one of 3 numbers")
+            << "waves.h" << header << 0
+            << QStringLiteral("1\tsine\t%1\n2\ttiny\twaves.h: 3 values, 256 needed\n"
+                              "3\tramp\t%2\n")
+                   .arg(first8(sin), first8(saw));
+        QTest::newRow("raw bytes: one table without a name")
+            << "saw.bin" << QByteArray(reinterpret_cast<const char*>(saw.data()), 256) << 0
+            << QStringLiteral("1\t\t%1\n").arg(first8(saw));
+        QTest::newRow("a file that is not there") << "gone.h" << QByteArray() << 1 << QString();
+    }
+    void listsTables() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QTemporaryDir dir;
+        if (!bytes.isEmpty())
+            QVERIFY(tablecases::writeAll(dir.filePath(fileName), bytes));
+        const Run r = runTabulor({QStringLiteral("--list"), fileName}, dir.path());
+        QCOMPARE(r.out, out);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.err.isEmpty(), exitCode == 0);
+    }
+
     void usageErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
