@@ -2,6 +2,7 @@
 #include "designer/CommandLine.h"
 
 #include "designer/document/ToolSteps.h"
+#include "designer/files/BankHeader.h"
 #include "designer/files/TableFiles.h"
 #include "designer/raster/Presets.h"
 #include "designer/wave/Formula.h"
@@ -13,7 +14,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -94,13 +97,35 @@ struct Options {
                                            "then the first eight values; show no window."),
                             QStringLiteral("FILE")};
 
+    QCommandLineOption table{QStringLiteral("table"),
+                             QStringLiteral("The table NAME of an INPUT file of several tables "
+                                            "(or give the INPUT as FILE:NAME)."),
+                             QStringLiteral("NAME")};
+    QCommandLineOption force{QStringLiteral("force"),
+                             QStringLiteral("Let --export or --new-bank replace a file that "
+                                            "holds more than they write.")};
+    QCommandLineOption bank{QStringLiteral("bank"),
+                            QStringLiteral("Edit the tables of FILE in place, as --set says, "
+                                           "every other byte kept; show no window."),
+                            QStringLiteral("FILE")};
+    QCommandLineOption newBank{QStringLiteral("new-bank"),
+                               QStringLiteral("Write FILE anew: a C header of the five tables "
+                                              "USER1 to USER5, blank unless --set says "
+                                              "otherwise; show no window."),
+                               QStringLiteral("FILE")};
+    QCommandLineOption set{QStringLiteral("set"),
+                           QStringLiteral("With --bank or --new-bank: the table NAME becomes "
+                                          "SOURCE (a table file, FILE:NAME or preset:NAME), "
+                                          "reshaped by the --tool options after it; repeated."),
+                           QStringLiteral("NAME=SOURCE")};
+
     std::vector<const QCommandLineOption*> all() const {
-        return {&exportTo, &spectrum, &preset, &formula, &clamp, &harmonics,
-                &tool,     &freq,     &rate,   &bits,    &list};
+        return {&exportTo, &spectrum, &preset, &formula, &clamp, &harmonics, &tool,    &freq,
+                &rate,     &bits,     &list,   &table,   &force, &bank,      &newBank, &set};
     }
     // What makes the table, and what reshapes it: for --export and --spectrum alike.
     std::vector<const QCommandLineOption*> tableOptions() const {
-        return {&preset, &formula, &clamp, &harmonics, &tool};
+        return {&preset, &formula, &clamp, &harmonics, &tool, &table};
     }
     std::vector<const QCommandLineOption*> spectrumOptions() const { return {&freq, &rate, &bits}; }
 };
@@ -123,7 +148,12 @@ void declareOptions(QCommandLineParser& parser, const Options& options) {
                        " | INPUT) [--tool NAME[=ARG]]...\n"
                        "  tabulor --spectrum (INPUT | --preset NAME | ...) [--tool ...] --freq HZ"
                        " [--rate HZ] [--bits N]\n"
-                       "  tabulor --list FILE")
+                       "  tabulor --list FILE\n"
+                       "  tabulor --bank FILE --set NAME=SOURCE [--tool NAME[=ARG]]... "
+                       "[--set ...]...\n"
+                       "  tabulor --new-bank FILE [--set USERn=SOURCE [--tool ...]...]... "
+                       "[--force]\n"
+                       "An INPUT or SOURCE of several tables is FILE:NAME.")
             .arg(extensions.join(QStringLiteral(", "))));
     parser.addHelpOption();
     parser.addVersionOption();
@@ -146,6 +176,64 @@ int failed(const QString& what) {
     return platform::kExitFailed;
 }
 
+// A file named on the command line, and the table of it that is meant: `FILE:NAME` picks one
+// table of a file of several. An argument that names an existing file as a whole is that file
+// (a colon is a letter of a file name too, and of a drive).
+struct FileAndTable {
+    QString path;
+    std::optional<QString> table;
+};
+
+FileAndTable fileAndTable(const QString& argument) {
+    const auto there = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
+    };
+    const qsizetype colon = argument.lastIndexOf(u':');
+    if (there(argument) || colon <= 0 || !there(argument.left(colon)))
+        return {argument, std::nullopt};
+    return {argument.left(colon), argument.mid(colon + 1)};
+}
+
+// Reads the one table meant from a file: the named one, or the file's only table. A file of
+// several tables and no name, or a name the file does not hold, fails with the names it holds.
+// Returns an exit code; kExitDone with `content` and `sourceName` set, else the error has been
+// printed.
+int readOneTable(const FileAndTable& input, TableFileContent& content, QString& sourceName) {
+    const QString fileName = escaped(QFileInfo(input.path).fileName());
+    const TableReadResult first = readTableFile(input.path);
+    const std::vector<TableInFile>& tables = first.content.source.tables;
+    if (!first.error.isEmpty() && tables.empty())
+        return failed(first.error);
+    QStringList names;
+    for (const TableInFile& t : tables)
+        names << QStringLiteral("\"%1\"").arg(escaped(t.name, 255));
+    TableReadResult read = first;
+    if (input.table) {
+        const auto it = std::find_if(tables.begin(), tables.end(),
+                                     [&](const TableInFile& t) { return t.name == *input.table; });
+        if (it == tables.end() || input.table->isEmpty())
+            return failed(QStringLiteral("%1: no table \"%2\"%3")
+                              .arg(fileName, escaped(*input.table, 255),
+                                   tables.size() < 2 ? QStringLiteral(" (it holds one table)")
+                                                     : QStringLiteral("; its tables are ") +
+                                                           names.join(QStringLiteral(", "))));
+        read = readTableFile(input.path, static_cast<int>(it - tables.begin()));
+    } else if (tables.size() > 1) {
+        return failed(QStringLiteral("%1 holds %2 tables; name one as FILE:NAME or with "
+                                     "--table NAME: %3")
+                          .arg(fileName)
+                          .arg(tables.size())
+                          .arg(names.join(QStringLiteral(", "))));
+    }
+    // The reader's message names the file, escaped.
+    if (!read.error.isEmpty())
+        return failed(read.error);
+    content = std::move(read.content);
+    sourceName = QFileInfo(input.path).fileName() + (input.table ? u':' + *input.table : QString());
+    return platform::kExitDone;
+}
+
 // The table --export and --spectrum work on: made from exactly one source, then the tools in
 // order, each painted and extracted as the window does. Returns an exit code; kExitDone with
 // `content` and `sourceName` set, else the error has been printed.
@@ -160,6 +248,17 @@ int tableToWorkOn(const QCommandLineParser& parser, const Options& options, cons
                               .arg(work));
     if (parser.isSet(options.clamp) && !parser.isSet(options.formula))
         return usageError(QStringLiteral("--clamp needs --formula EXPR"));
+    if (parser.isSet(options.table) && inputs.isEmpty())
+        return usageError(QStringLiteral("--table needs an INPUT file"));
+    FileAndTable input;
+    if (!inputs.isEmpty()) {
+        input = fileAndTable(inputs.first());
+        if (parser.isSet(options.table)) {
+            if (input.table)
+                return usageError(QStringLiteral("name the table once: FILE:NAME or --table"));
+            input.table = parser.value(options.table);
+        }
+    }
 
     // Every tool is understood before anything is read or made.
     std::vector<ToolStep> steps;
@@ -201,19 +300,67 @@ int tableToWorkOn(const QCommandLineParser& parser, const Options& options, cons
             return failed(QStringLiteral("--formula: ") + made.error);
         content.table = made.table;
         sourceName = QStringLiteral("formula ") + text.simplified();
-    } else {
-        TableReadResult read = readTableFile(inputs.first());
-        // The reader's message names the file, escaped.
-        if (!read.error.isEmpty())
-            return failed(read.error);
-        content = std::move(read.content);
-        sourceName = QFileInfo(inputs.first()).fileName();
+    } else if (const int code = readOneTable(input, content, sourceName);
+               code != platform::kExitDone) {
+        return code;
     }
     if (!steps.empty()) {
         content = withTools(content, steps);
         sourceName += QStringLiteral(" with ") + stepNames.join(QStringLiteral(", "));
     }
     return platform::kExitDone;
+}
+
+// Whether `path`, an existing regular file of a source format, is exactly what Tabulor writes
+// for the one table it holds, whatever the table was made from: only then may --export replace
+// it without --force. Anything more (other tables, comments, another spelling) would be lost.
+bool isTabulorsOwn(const QString& path, const TableFormat& format) {
+    const TableReadResult read = readTableFile(path);
+    if (!read.error.isEmpty() || read.content.source.tables.size() != 1)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(format.maxBytes + 1);
+    TableFileSource source = extractContent(read.content, {});
+    if (format.write(source, path) == bytes)
+        return true;
+    // The comment names what the table was made from: any one line stands there.
+    const QString mark = QStringLiteral("\uE000");
+    source.sourceName = mark;
+    const QByteArray written = format.write(source, path);
+    const QByteArray markBytes = mark.toUtf8();
+    const qsizetype at = written.indexOf(markBytes);
+    if (at < 0)
+        return false;
+    const QByteArray before = written.left(at);
+    const QByteArray after = written.mid(at + markBytes.size());
+    if (bytes.size() <= before.size() + after.size() || !bytes.startsWith(before) ||
+        !bytes.endsWith(after))
+        return false;
+    const QByteArray name = bytes.mid(before.size(), bytes.size() - before.size() - after.size());
+    return !name.contains('\n') && !name.contains('\r') && !name.contains("*/");
+}
+
+// --export onto a file that holds more than one table of Tabulor's own: refused, naming the way
+// to change one table and keep the rest. Empty when the file may be written.
+QString exportWouldLose(const QString& out) {
+    const TableFormat* format = formatForFile(out);
+    const QFileInfo info(out);
+    // Binary formats hold one table and nothing else; what is no regular file the writer refuses.
+    if (!format || !format->list || !info.isFile())
+        return {};
+    if (isTabulorsOwn(out, *format))
+        return {};
+    const std::vector<TableInFile> tables = readTableFile(out).content.source.tables;
+    const QString fileName = escaped(info.fileName());
+    const QString what = tables.size() > 1
+                             ? QStringLiteral("holds %1 tables").arg(tables.size())
+                             : QStringLiteral("holds more than the table Tabulor writes");
+    return QStringLiteral("%1 %2, which --export would replace; to change one table and keep "
+                          "the rest: tabulor --bank %1 --set NAME=SOURCE (or --force to replace "
+                          "it); nothing written")
+        .arg(fileName, what);
 }
 
 // --export: no window, so it runs where there is no display. The table goes through the same
@@ -233,6 +380,9 @@ int exportTable(const QCommandLineParser& parser, const Options& options) {
             tableToWorkOn(parser, options, QStringLiteral("--export"), content, sourceName);
         code != platform::kExitDone)
         return code;
+    if (!parser.isSet(options.force))
+        if (const QString lost = exportWouldLose(out); !lost.isEmpty())
+            return failed(lost);
     const QString error = writeTableFile(out, extractContent(content, sourceName));
     if (!error.isEmpty())
         return failed(error);
@@ -335,6 +485,190 @@ int listTables(const QString& path) {
     return platform::kExitDone;
 }
 
+// One --set of --bank or --new-bank as given, with the --tool options that follow it.
+struct SetRequest {
+    QString text;
+    QStringList tools;
+};
+
+// The --set options in order, each with its tools: QCommandLineParser keeps the order of one
+// option's values but not how two options interleave, so the arguments are walked again here.
+// A --tool before any --set is a usage error (its message in `error`).
+std::vector<SetRequest> setsInOrder(const QStringList& arguments, const Options& options,
+                                    QString& error) {
+    std::vector<SetRequest> sets;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--"))
+            break;
+        if (!a.startsWith(QLatin1String("--")))
+            continue;
+        const qsizetype eq = a.indexOf(u'=');
+        const QString name = a.mid(2, eq < 0 ? -1 : eq - 2);
+        const QCommandLineOption* option = nullptr;
+        for (const QCommandLineOption* o : options.all())
+            if (o->names().contains(name))
+                option = o;
+        if (!option || option->valueName().isEmpty())
+            continue;
+        QString value;
+        if (eq >= 0)
+            value = a.mid(eq + 1);
+        else if (i + 1 < arguments.size())
+            value = arguments[++i];
+        if (option == &options.set) {
+            sets.push_back({value, {}});
+        } else if (option == &options.tool) {
+            if (sets.empty()) {
+                error = QStringLiteral("--tool applies to the --set before it; give a --set first");
+                return {};
+            }
+            sets.back().tools << value;
+        }
+    }
+    return sets;
+}
+
+// A table to set: its name in the bank, and the values it gets.
+struct TableToSet {
+    QString name;
+    WaveTable table{};
+};
+
+// Makes the tables every --set asks for, before anything is written. Returns an exit code; on
+// kExitDone `made` holds one entry a --set, else the error has been printed.
+int tablesToSet(const std::vector<SetRequest>& sets, std::vector<TableToSet>& made) {
+    for (const SetRequest& set : sets) {
+        const qsizetype eq = set.text.indexOf(u'=');
+        if (eq <= 0 || eq == set.text.size() - 1)
+            return usageError(
+                QStringLiteral("--set: \"%1\" is not NAME=SOURCE").arg(escaped(set.text, 255)));
+        const QString name = set.text.left(eq);
+        const QString source = set.text.mid(eq + 1);
+        for (const TableToSet& t : made)
+            if (t.name == name)
+                return usageError(
+                    QStringLiteral("--set: \"%1\" is set twice").arg(escaped(name, 255)));
+        std::vector<ToolStep> steps;
+        for (const QString& text : set.tools) {
+            const ToolParse tool = parseTool(text);
+            if (!tool.step)
+                return usageError(tool.error);
+            steps.push_back(*tool.step);
+        }
+        TableFileContent content;
+        QString sourceName;
+        const QString presetPrefix = QStringLiteral("preset:");
+        const QFileInfo whole(source);
+        if (source.startsWith(presetPrefix, Qt::CaseInsensitive) && !whole.exists() &&
+            !whole.isSymLink()) {
+            const QString presetName = source.mid(presetPrefix.size());
+            const Preset* preset = findPreset(presetName.toStdString());
+            if (!preset)
+                return usageError(QStringLiteral("--set: no preset \"%1\"; the presets are %2")
+                                      .arg(escaped(presetName, 255), presetList()));
+            content.table = presetValues(*preset);
+        } else if (const int code = readOneTable(fileAndTable(source), content, sourceName);
+                   code != platform::kExitDone) {
+            return code;
+        }
+        if (!steps.empty())
+            content = withTools(content, steps);
+        made.push_back({name, extractContent(content, sourceName).table});
+    }
+    return platform::kExitDone;
+}
+
+// --bank: the named tables of a source file rewritten in place, in one write.
+int editBank(const QString& path, const std::vector<SetRequest>& sets) {
+    const QString fileName = escaped(QFileInfo(path).fileName());
+    const TableFormat* format = formatForFile(path);
+    if (!format || !format->list)
+        return usageError(QStringLiteral("%1: --bank edits a C header, an assembler or a text file")
+                              .arg(fileName));
+    const TableReadResult read = readTableFile(path);
+    TableSource source = read.content.source;
+    if (!read.error.isEmpty() && source.tables.empty())
+        return failed(read.error);
+    source.path = QFileInfo(path).absoluteFilePath();
+    source.format = format;
+    std::vector<TableToSet> made;
+    if (const int code = tablesToSet(sets, made); code != platform::kExitDone)
+        return code;
+    std::map<int, WaveTable> tables;
+    for (const TableToSet& t : made) {
+        const auto it = std::find_if(source.tables.begin(), source.tables.end(),
+                                     [&](const TableInFile& in) { return in.name == t.name; });
+        if (it == source.tables.end())
+            return failed(QStringLiteral("%1: no table \"%2\"; nothing written")
+                              .arg(fileName, escaped(t.name, 255)));
+        tables[static_cast<int>(it - source.tables.begin())] = t.table;
+    }
+    if (const QString error = writeTablesInPlace(source, tables); !error.isEmpty())
+        return failed(error);
+    return platform::kExitDone;
+}
+
+// --new-bank: a header of the generator's five user waves, blank but for what --set gives.
+int makeBank(const QString& path, const std::vector<SetRequest>& sets, bool force) {
+    const QString fileName = escaped(QFileInfo(path).fileName());
+    if (formatForFile(path) != formatForFile(QStringLiteral("bank.h")))
+        return usageError(QStringLiteral("%1: a bank is written as a C header (.h)").arg(fileName));
+    const QFileInfo info(path);
+    if ((info.exists() || info.isSymLink()) && !force)
+        return failed(
+            QStringLiteral("%1 exists; --force replaces it; nothing written").arg(fileName));
+    std::vector<TableToSet> made;
+    if (const int code = tablesToSet(sets, made); code != platform::kExitDone)
+        return code;
+    const QStringList names = bankTableNames();
+    std::vector<BankEntry> tables;
+    for (const QString& name : names)
+        tables.push_back({name, WaveTable{}});
+    for (const TableToSet& t : made) {
+        const qsizetype at = names.indexOf(t.name);
+        if (at < 0)
+            return failed(
+                QStringLiteral("%1: a bank has no table \"%2\", only %3; nothing "
+                               "written")
+                    .arg(fileName, escaped(t.name, 255), names.join(QStringLiteral(", "))));
+        tables[size_t(at)].table = t.table;
+    }
+    if (const QString error = writeBankHeader(path, tables); !error.isEmpty())
+        return failed(error);
+    return platform::kExitDone;
+}
+
+// --bank and --new-bank: only --set, --tool and (for a new bank) --force go with them.
+int bankWork(const QCommandLineParser& parser, const Options& options,
+             const QStringList& arguments) {
+    const bool editing = parser.isSet(options.bank);
+    if (editing && parser.isSet(options.newBank))
+        return usageError(QStringLiteral("--bank and --new-bank are two works; give one"));
+    for (const QCommandLineOption* o : options.all()) {
+        const bool allowed = o == &options.bank || o == &options.newBank || o == &options.set ||
+                             o == &options.tool || (!editing && o == &options.force);
+        if (!allowed && parser.isSet(*o))
+            return usageError(QStringLiteral("%1 does not go with %2")
+                                  .arg(optionName(*o), editing ? QStringLiteral("--bank")
+                                                               : QStringLiteral("--new-bank")));
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(
+            QStringLiteral("%1 FILE takes no other file")
+                .arg(editing ? QStringLiteral("--bank") : QStringLiteral("--new-bank")));
+    if (parser.values(editing ? options.bank : options.newBank).size() > 1)
+        return usageError(QStringLiteral("one bank at a time"));
+    QString error;
+    const std::vector<SetRequest> sets = setsInOrder(arguments, options, error);
+    if (!error.isEmpty())
+        return usageError(error);
+    if (editing && sets.empty())
+        return usageError(QStringLiteral("--bank FILE needs --set NAME=SOURCE"));
+    return editing ? editBank(parser.value(options.bank), sets)
+                   : makeBank(parser.value(options.newBank), sets, parser.isSet(options.force));
+}
+
 } // namespace
 
 int CommandLine::run() const {
@@ -359,6 +693,12 @@ int CommandLine::run() const {
             return usageError(QStringLiteral("--list FILE takes nothing else"));
         return listTables(parser.value(options.list));
     }
+    if (parser.isSet(options.bank) || parser.isSet(options.newBank))
+        return bankWork(parser, options, m_arguments);
+    if (parser.isSet(options.set))
+        return usageError(QStringLiteral("--set needs --bank FILE or --new-bank FILE"));
+    if (parser.isSet(options.force) && !exporting)
+        return usageError(QStringLiteral("--force goes with --export or --new-bank"));
     if (exporting && spectrum)
         return usageError(QStringLiteral("--export and --spectrum are two works; give one"));
     if (!spectrum)

@@ -2,12 +2,14 @@
 // The program run as a process: --export with a preset or an input file, its exit codes and what
 // it prints, with no display at all.
 #include "designer/CommandLine.h"
+#include "designer/files/BankHeader.h"
 #include "designer/files/TableFiles.h"
 #include "designer/wave/Formula.h"
 #include "designer/wave/Harmonics.h"
 #include "designer/wave/Playback.h"
 #include "designer/wave/WaveTools.h"
 #include "platform/CommandLineTool.h"
+#include "tests/designer/FirmwareHeader.h"
 #include "tests/designer/SpecialFiles.h"
 #include "tests/designer/TableFileCases.h"
 
@@ -513,6 +515,308 @@ private slots:
         QCOMPARE(missing.exitCode, 1);
         QCOMPARE(missing.out, QString());
         QVERIFY(missing.err.startsWith(QStringLiteral("tabulor: none.wav: ")));
+    }
+
+    // --export onto a source file that holds more than Tabulor writes for one table is refused
+    // (exit 1, the file intact, the way to edit one table named) unless --force; a file exactly
+    // as Tabulor writes it, whatever it was made from, and binary files are replaced as before.
+    void exportRefusesToLoseTables_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("prepare");
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("refused");
+        const QByteArray sinLines =
+            tablecases::joined(tabulor::tableLines(tablecases::presetValues("SIN")));
+        QTest::newRow("a header of five tables")
+            << "waves.h" << tablecases::firmwareHeader("\n") << QString() << false << true;
+        QTest::newRow("a hand-written header of one table")
+            << "one.h" << QByteArray("const unsigned char wave[256] = {" + sinLines + "};\n")
+            << QString() << false << true;
+        QTest::newRow("Tabulor's header with a line added")
+            << "own.h" << QByteArray() << "export+line" << false << true;
+        QTest::newRow("Tabulor's header with code after its comment")
+            << "own.h" << QByteArray() << "export+code" << false << true;
+        QTest::newRow("Tabulor's header, made from another source")
+            << "own.h" << QByteArray() << "export" << false << false;
+        QTest::newRow("Tabulor's text file")
+            << "own.txt" << QByteArray() << "export" << false << false;
+        QTest::newRow("a text file of sixteen to a line")
+            << "wide.txt" << QByteArray(sinLines).replace(",\n", ",") << QString() << false << true;
+        QTest::newRow("Tabulor's assembler file with a label renamed")
+            << "own.asm" << QByteArray() << "export+rename" << false << true;
+        QTest::newRow("a binary file")
+            << "any.bin" << QByteArray(256, '\x7f') << QString() << false << false;
+        QTest::newRow("a header of five tables, --force")
+            << "waves.h" << tablecases::firmwareHeader("\n") << QString() << true << false;
+    }
+    void exportRefusesToLoseTables() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, prepare);
+        QFETCH(bool, force);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        if (prepare.startsWith(QLatin1String("export"))) {
+            QCOMPARE(runTabulor({QStringLiteral("--export"), fileName, QStringLiteral("--preset"),
+                                 QStringLiteral("SQR")},
+                                dir.path())
+                         .exitCode,
+                     0);
+            bytes = tablecases::readAll(path);
+            if (prepare.endsWith(QLatin1String("+line")))
+                bytes += "// mine\n";
+            if (prepare.endsWith(QLatin1String("+code")))
+                bytes.replace(" */\n", " */ int x; /* */\n");
+            if (prepare.endsWith(QLatin1String("+rename")))
+                bytes.replace("own:", "mine:");
+        }
+        QVERIFY(tablecases::writeAll(path, bytes));
+        QStringList args{QStringLiteral("--export"), fileName, QStringLiteral("--preset"),
+                         QStringLiteral("SIN")};
+        if (force)
+            args << QStringLiteral("--force");
+        const Run r = runTabulor(args, dir.path());
+        QCOMPARE(r.out, QString());
+        if (refused) {
+            QCOMPARE(r.exitCode, 1);
+            QVERIFY2(r.err.startsWith(QStringLiteral("tabulor: ") + fileName + u' '),
+                     qPrintable(r.err));
+            QVERIFY2(
+                r.err.contains(QStringLiteral("tabulor --bank %1 --set NAME=SOURCE").arg(fileName)),
+                qPrintable(r.err));
+            QCOMPARE(tablecases::readAll(path), bytes);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList(fileName));
+        } else {
+            QCOMPARE(r.err, QString());
+            QCOMPARE(r.exitCode, 0);
+            QCOMPARE(tabulor::readTableFile(path).content.table,
+                     std::optional(tablecases::presetValues("SIN")));
+        }
+    }
+
+    // An INPUT of several tables: FILE:NAME or --table picks one, none is refused with the
+    // names, a name not there fails naming it; a whole argument that is a file is that file.
+    void inputOfSeveralTables_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QString>("exported");
+        QTest::newRow("no name: the names listed")
+            << QStringList{"waves.h"} << 1
+            << "waves.h holds 5 tables; name one as FILE:NAME or with --table NAME: \"sine\", "
+               "\"triangle\", \"saw\", \"sqr\", \"ecg\""
+            << QString();
+        QTest::newRow("FILE:NAME") << QStringList{"waves.h:saw"} << 0 << QString() << "SAW";
+        QTest::newRow("--table NAME")
+            << QStringList{"waves.h", "--table", "sqr"} << 0 << QString() << "SQR";
+        QTest::newRow("the last of them") << QStringList{"waves.h:ecg"} << 0 << QString() << "ECG";
+        QTest::newRow("a name not in the file")
+            << QStringList{"waves.h:square"} << 1
+            << "waves.h: no table \"square\"; its tables are \"sine\", \"triangle\", \"saw\", "
+               "\"sqr\", \"ecg\""
+            << QString();
+        QTest::newRow("a name with terminal escapes")
+            << QStringList{"waves.h", "--table", "\x1b[2J"} << 1
+            << "waves.h: no table \"\\x1b[2J\"; its tables are \"sine\", \"triangle\", \"saw\", "
+               "\"sqr\", \"ecg\""
+            << QString();
+        QTest::newRow("a name for a file of one table")
+            << QStringList{"a:b.txt:x"} << 1 << "a:b.txt: no table \"x\" (it holds one table)"
+            << QString();
+        QTest::newRow("a file named with a colon")
+            << QStringList{"a:b.txt"} << 0 << QString() << "TRIANGLE";
+        QTest::newRow("named twice") << QStringList{"waves.h:saw", "--table", "sqr"} << 2
+                                     << "name the table once: FILE:NAME or --table" << QString();
+    }
+    void inputOfSeveralTables() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
+        QFETCH(QString, exported);
+        QTemporaryDir dir;
+        QVERIFY(tablecases::writeAll(dir.filePath(QStringLiteral("waves.h")),
+                                     tablecases::firmwareHeader("\n")));
+        QVERIFY(tablecases::writeAll(
+            dir.filePath(QStringLiteral("a:b.txt")),
+            tablecases::joined(tabulor::tableLines(tablecases::presetValues("TRIANGLE")))));
+        const Run r = runTabulor(
+            QStringList{QStringLiteral("--export"), QStringLiteral("o.txt")} + args, dir.path());
+        QCOMPARE(r.exitCode, exitCode);
+        if (err.isEmpty())
+            QCOMPARE(r.err, QString());
+        else
+            QVERIFY2(r.err.startsWith(QStringLiteral("tabulor: ") + err + u'\n'),
+                     qPrintable(r.err));
+        const QString out = dir.filePath(QStringLiteral("o.txt"));
+        if (exported.isEmpty())
+            QVERIFY(!QFile::exists(out));
+        else
+            QCOMPARE(tablecases::readAll(out),
+                     tablecases::joined(
+                         tabulor::tableLines(tablecases::presetValues(qPrintable(exported)))));
+    }
+
+    // --bank FILE --set NAME=SOURCE…: the named tables rewritten in one write, every other byte
+    // kept, each --tool on the --set before it; when any --set fails the file stays byte for byte
+    // and the folder holds nothing new.
+    void bankSet_data() {
+        QTest::addColumn<QStringList>("sets");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err");
+        // The five tables after the call, each "PRESET [TOOL]"; empty: the call changes nothing.
+        QTest::addColumn<QStringList>("tables");
+        QTest::newRow("a preset, a table file and a table of a file, tools after their --set")
+            << QStringList{"--set",        "saw=preset:ECG", "--tool",          "invert", "--set",
+                           "sine=tri.txt", "--set",          "ecg=waves.h:sqr", "--tool", "reverse"}
+            << 0 << QString()
+            << QStringList{"TRIANGLE", "TRIANGLE", "ECG invert", "SQR", "SQR reverse"};
+        QTest::newRow("--set=, one table") << QStringList{"--set=sqr=preset:SIN"} << 0 << QString()
+                                           << QStringList{"SIN", "TRIANGLE", "SAW", "SIN", "ECG"};
+        QTest::newRow("the second source missing")
+            << QStringList{"--set", "saw=preset:ECG", "--set", "sine=gone.txt"} << 1
+            << "gone.txt: cannot be read: " + tablecases::missingFileText() << QStringList();
+        QTest::newRow("a name not in the bank")
+            << QStringList{"--set", "saw=preset:ECG", "--set", "USER6=tri.txt"} << 1
+            << "waves.h: no table \"USER6\"; nothing written" << QStringList();
+        QTest::newRow("a name not in a FILE:NAME source")
+            << QStringList{"--set", "saw=preset:ECG", "--set", "sine=waves.h:cosine"} << 1
+            << "waves.h: no table \"cosine\"; its tables are \"sine\", \"triangle\", \"saw\", "
+               "\"sqr\", \"ecg\""
+            << QStringList();
+        QTest::newRow("a --set without =") << QStringList{"--set", "saw"} << 2
+                                           << "--set: \"saw\" is not NAME=SOURCE" << QStringList();
+        QTest::newRow("a --set without a source")
+            << QStringList{"--set", "saw=preset:ECG", "--set", "sine="} << 2
+            << "--set: \"sine=\" is not NAME=SOURCE" << QStringList();
+        QTest::newRow("a --tool before any --set")
+            << QStringList{"--tool", "invert", "--set", "saw=preset:ECG"} << 2
+            << "--tool applies to the --set before it; give a --set first" << QStringList();
+        QTest::newRow("an unknown tool")
+            << QStringList{"--set", "saw=preset:ECG", "--tool", "twist"} << 2 << QString()
+            << QStringList();
+    }
+    void bankSet() {
+        QFETCH(QStringList, sets);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
+        QFETCH(QStringList, tables);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("waves.h"));
+        const QByteArray before = tablecases::firmwareHeader("\r\n");
+        QVERIFY(tablecases::writeAll(path, before));
+        QVERIFY(tablecases::writeAll(
+            dir.filePath(QStringLiteral("tri.txt")),
+            tablecases::joined(tabulor::tableLines(tablecases::presetValues("TRIANGLE")))));
+        const QStringList folder = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+        const Run r = runTabulor(
+            QStringList{QStringLiteral("--bank"), QStringLiteral("waves.h")} + sets, dir.path());
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode != 0) {
+            if (!err.isEmpty())
+                QVERIFY2(r.err.startsWith(QStringLiteral("tabulor: ") + err + u'\n'),
+                         qPrintable(r.err));
+            QCOMPARE(tablecases::readAll(path), before);
+            QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), folder);
+            return;
+        }
+        QCOMPARE(r.err, QString());
+        const QByteArray after = tablecases::readAll(path);
+        QCOMPARE(tablecases::numbersMasked(after), tablecases::numbersMasked(before));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), folder);
+        for (int i = 0; i < 5; ++i) {
+            // What the same preset and tool give through --export.
+            QStringList args{QStringLiteral("--export"), QStringLiteral("expected.txt"),
+                             QStringLiteral("--preset"), tables[i].section(u' ', 0, 0)};
+            if (!tables[i].section(u' ', 1).isEmpty())
+                args << QStringLiteral("--tool") << tables[i].section(u' ', 1);
+            QCOMPARE(runTabulor(args, dir.path()).exitCode, 0);
+            QCOMPARE(
+                tabulor::readTableFile(path, i).content.table,
+                tabulor::readTableFile(dir.filePath(QStringLiteral("expected.txt"))).content.table);
+        }
+    }
+
+    // --new-bank: the five user waves as the firmware reads them, blank but for each --set;
+    // no USER6, no existing file replaced without --force.
+    void newBank_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("err");
+        // The presets of USER1…USER5 in the header written, "" for blank.
+        QTest::addColumn<QStringList>("tables");
+        QTest::newRow("blank") << QStringList{} << false << 0 << QString()
+                               << QStringList{"", "", "", "", ""};
+        QTest::newRow("two set") << QStringList{"--set", "USER5=preset:ECG", "--set",
+                                                "USER2=tri.txt"}
+                                 << false << 0 << QString()
+                                 << QStringList{"", "TRIANGLE", "", "", "ECG"};
+        QTest::newRow("USER6") << QStringList{"--set", "USER6=preset:SIN"} << false << 1
+                               << "user_waves.h: a bank has no table \"USER6\", only USER1, "
+                                  "USER2, USER3, USER4, USER5; nothing written"
+                               << QStringList();
+        QTest::newRow("an existing file") << QStringList{} << true << 1
+                                          << "user_waves.h exists; --force replaces it; nothing "
+                                             "written"
+                                          << QStringList();
+        QTest::newRow("an existing file, --force")
+            << QStringList{"--force", "--set", "USER1=preset:SIN"} << true << 0 << QString()
+            << QStringList{"SIN", "", "", "", ""};
+    }
+    void newBank() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, exists);
+        QFETCH(int, exitCode);
+        QFETCH(QString, err);
+        QFETCH(QStringList, tables);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("user_waves.h"));
+        QVERIFY(tablecases::writeAll(
+            dir.filePath(QStringLiteral("tri.txt")),
+            tablecases::joined(tabulor::tableLines(tablecases::presetValues("TRIANGLE")))));
+        if (exists)
+            QVERIFY(tablecases::writeAll(path, "keep me"));
+        const Run r = runTabulor(
+            QStringList{QStringLiteral("--new-bank"), QStringLiteral("user_waves.h")} + args,
+            dir.path());
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.exitCode, exitCode);
+        if (exitCode != 0) {
+            QCOMPARE(r.err, QStringLiteral("tabulor: ") + err + u'\n');
+            if (exists)
+                QCOMPARE(tablecases::readAll(path), QByteArray("keep me"));
+            else
+                QVERIFY(!QFile::exists(path));
+            return;
+        }
+        QCOMPARE(r.err, QString());
+        std::vector<tabulor::BankEntry> expected;
+        for (int i = 0; i < 5; ++i)
+            expected.push_back({tabulor::bankTableNames()[i],
+                                tables[i].isEmpty()
+                                    ? tabulor::WaveTable{}
+                                    : tablecases::presetValues(qPrintable(tables[i]))});
+        QCOMPARE(tablecases::readAll(path), tabulor::bankHeader(expected));
+
+        QVERIFY(tablecases::writeAll(dir.filePath(QStringLiteral("main.c")),
+                                     "#include \"user_waves.h\"\n"
+                                     "volatile uint8_t out;\n"
+                                     "int main(void) {\n"
+                                     "    for (uint16_t i = 0; i < 256; ++i)\n"
+                                     "        out = pgm_read_byte(&USER1[i]) + "
+                                     "pgm_read_byte(&USER2[i]) +\n"
+                                     "              pgm_read_byte(&USER3[i]) + "
+                                     "pgm_read_byte(&USER4[i]) +\n"
+                                     "              pgm_read_byte(&USER5[i]);\n"
+                                     "    return 0;\n"
+                                     "}\n"));
+        const QString built = tablecases::avrBuildError(dir.path());
+        if (built.isNull())
+            QSKIP("no avr-gcc here");
+        QCOMPARE(built, QStringLiteral(""));
     }
 
     void helpAndVersion() {
