@@ -42,10 +42,12 @@
 // reception to the next, which includes the next byte's own 10 bits, so the limit adds them:
 // 25000 + 174 = 25174 ticks.
 #define PAUSE_MIN_TICKS (TICKS(100000UL) + CHAR_TICKS)
-// Bytes of one frame follow each other closely: the line going quiet for 5 ms (reception to
-// reception, 1250 ticks; about 4.3 ms of idle line between two bytes) ends a burst of bytes. The
-// frame is judged then, so it takes effect about 5 ms after its last byte.
-#define QUIET_TICKS TICKS(5000UL)
+// Bytes of one frame follow each other closely: the line going quiet for 9 ms (reception to
+// reception, 2250 ticks; about 8.3 ms of idle line between two bytes) ends a burst of bytes. The
+// frame is judged then, so it takes effect about 9 ms after its last byte, within the 10 ms a
+// frame may take. As long as that allows: a loaded computer may hold the panel up for several
+// milliseconds between two of its one-byte writes, and each such gap must not cut the frame.
+#define QUIET_TICKS TICKS(9000UL)
 #if PAUSE_MIN_TICKS > 65535 || QUIET_TICKS >= PAUSE_MIN_TICKS
 #error "the pause limits do not fit timer 1 at this F_CPU"
 #endif

@@ -266,22 +266,22 @@ private slots:
         auto e = boot();
         // Something else plays first, so that both outcomes show.
         const Sent first = sendFrame(*e, e->cycle(), kestrune::kRunning, 4, 1000);
-        const std::uint64_t firstGroupEnd =
-            sendLine(*e, line, first.lastByteEnd + ms(20)) - 6 * FirmwareEmulator::kByteCycles;
+        // The frame played is the burst's last six bytes, the second group: it takes effect
+        // within 10 ms of the line's last byte.
+        const std::uint64_t lineEnd = sendLine(*e, line, first.lastByteEnd + ms(20));
         if (running) {
-            const auto s = samplesUntil(*e, firstGroupEnd, 20000);
+            const auto s = samplesUntil(*e, lineEnd, 20000);
             const Start start =
-                findStart(s, firstGroupEnd - FirmwareEmulator::kByteCycles, firstGroupEnd + ms(10),
+                findStart(s, lineEnd - FirmwareEmulator::kByteCycles, lineEnd + ms(10),
                           m_tables.waves[2], tuningWord(12345), 20000);
             QVERIFY2(start.found, qPrintable(start.why));
-            // The second group's bytes stall the loop but change nothing.
             const QString gaps =
                 checkIntervals(s, start.index, start.index + 20000, e->delivered());
             QVERIFY2(gaps.isEmpty(), qPrintable(gaps));
         } else {
-            e->runUntil(firstGroupEnd + ms(60));
+            e->runUntil(lineEnd + ms(60));
             for (const DacSample& d : e->samples())
-                if (d.cycle >= firstGroupEnd + ms(10))
+                if (d.cycle >= lineEnd + ms(10))
                     QCOMPARE(d.value, kMidline);
             QCOMPARE(e->dac(), kMidline);
         }

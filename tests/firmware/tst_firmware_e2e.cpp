@@ -19,11 +19,11 @@ QString elfPath() {
     return env.isEmpty() ? QStringLiteral(DDSGEN_FIRMWARE_ELF) : QString::fromLocal8Bit(env);
 }
 
-// The firmware reads the line in bursts that end after 5 ms of quiet (reception to reception),
+// The firmware reads the line in bursts that end after 9 ms of quiet (reception to reception),
 // so a frame whose data bytes reached the line further apart is not one. A loaded machine can
 // hold the panel, or the line's reader, up that long between two one-byte writes; such a frame
 // is sent again (SET, or the command again), as a user would, and only such a frame.
-constexpr double kBurstGapMs = 4.0;
+constexpr double kBurstGapMs = 8.0;
 constexpr int kTries = 3;
 
 // The reader stamps a byte when it takes it off the line, up to one turn of the emulation late

@@ -66,7 +66,7 @@ private slots:
             {{"--freq", "1", "--wave", "SIN", "--stop"}, "stopped"},
             {{"--freq", "1", "--wave", "SIN", "--start"}, "running, SIN, 1.040 Hz, M = 12"},
         };
-        // The firmware reads the line in bursts that end after 5 ms of quiet: on a loaded
+        // The firmware reads the line in bursts that end after 9 ms of quiet: on a loaded
         // machine the command line can be held up that long between two of its one-byte writes,
         // and the frame is then lost. The command is sent again then, at most twice; whatever is
         // printed meanwhile must be what was asked.

@@ -117,9 +117,9 @@ private slots:
         QTest::newRow("five bytes are no frame, even after a lead")
             << "00 +200 01 04 e8 03 00" << QStringList{} << false;
         QTest::newRow("a silence of 6 ms inside the six bytes breaks the frame")
-            << "00 +200 01 04 e8 +6 03 00 00" << QStringList{} << false;
+            << "00 +200 01 04 e8 +10 03 00 00" << QStringList{} << false;
         QTest::newRow("a silence of 4 ms inside the six bytes does not")
-            << "00 +200 01 04 e8 +4 03 00 00" << sqr1k << true;
+            << "00 +200 01 04 e8 +8 03 00 00" << sqr1k << true;
 
         // The last 0x00 of a whole frame is its frequency's top byte, not a lead.
         QTest::newRow("the 0x00 that ends a frame never leads the next")
