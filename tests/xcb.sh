@@ -12,4 +12,8 @@ if ! command -v xvfb-run >/dev/null; then
     exit 77
 fi
 export QT_QPA_PLATFORM=xcb
+# The X keyboard library copies names out of the server's replies with strndup, bounded by their
+# length and not ended by a NUL: under the address sanitizer's strict string checks that reads as
+# an overflow in the system's library, so its strndup is left unchecked (the program's own are few).
+[[ -z ${ASAN_OPTIONS:-} ]] || export ASAN_OPTIONS="$ASAN_OPTIONS:intercept_strndup=0"
 exec xvfb-run -a -s "-screen 0 $screen" "$@"

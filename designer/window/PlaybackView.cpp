@@ -624,6 +624,8 @@ void PlaybackView::applyFrequencyAxis() {
         for (QAbstractSeries* s : series)
             s->detachAxis(other);
         chart->removeAxis(other);
+        // The chart lets go of a removed axis; it stays the chart's child, to go with it.
+        other->setParent(chart);
         chart->addAxis(wanted, Qt::AlignBottom);
         for (QAbstractSeries* s : series)
             s->attachAxis(wanted);
