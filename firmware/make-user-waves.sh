@@ -18,13 +18,16 @@ waves=(
     "stairs8|USER5: a staircase of 8 equal steps|--formula y=floor(x*8)"
 )
 {
+    echo '// SPDX-License-Identifier: GPL-3.0-or-later'
     echo '#include <avr/pgmspace.h>'
     echo
     echo '/* The generator'\''s waves 5-9 (USER1..USER5), made by firmware/make-user-waves.sh with'
-    echo '   tabulor --export:'
+    echo '   tabulor --export and these arguments:'
+    # One line each, short enough that a formatter leaves the list as it is.
     for w in "${waves[@]}"; do
         IFS='|' read -r name what args <<<"$w"
-        echo "   ${what}: ${args}"
+        echo "   ${what}:"
+        echo "       ${args}"
     done
     echo '   Any header of five such tables serves: ./run firmware HEADER.h */'
     for w in "${waves[@]}"; do
