@@ -3,6 +3,7 @@
 
 #include "designer/document/ToolSteps.h"
 #include "designer/files/BankHeader.h"
+#include "designer/files/FileAccess.h"
 #include "designer/files/TableFiles.h"
 #include "designer/raster/Presets.h"
 #include "designer/wave/Formula.h"
@@ -464,22 +465,42 @@ int listTables(const QString& path) {
     const std::vector<TableInFile>& tables = first.content.source.tables;
     if (!first.error.isEmpty() && tables.empty())
         return failed(first.error);
-    QString out;
-    const int count = tables.empty() ? 1 : static_cast<int>(tables.size());
-    for (int i = 0; i < count; ++i) {
-        const TableReadResult read = tables.empty() ? first : readTableFile(path, i);
-        out += QString::number(i + 1) + u'\t' +
-               (tables.empty() ? QString() : escaped(tables[size_t(i)].name, 255)) + u'\t';
-        if (!read.error.isEmpty()) {
-            out += read.error + u'\n';
-            continue;
-        }
+    auto valuesLine = [](const WaveTable& table) {
         QStringList values;
-        const WaveTable table =
-            read.content.table ? *read.content.table : extractContent(read.content, {}).table;
         for (size_t x = 0; x < 8; ++x)
             values << QString::number(table[x]);
-        out += values.join(u',') + u'\n';
+        return values.join(u',') + u'\n';
+    };
+    if (tables.empty()) {
+        const WaveTable table =
+            first.content.table ? *first.content.table : extractContent(first.content, {}).table;
+        platform::printOut(QStringLiteral("1\t\t") + valuesLine(table));
+        return platform::kExitDone;
+    }
+    // The file once, every table from it: one read per table would list the file again for each,
+    // and a file may hold tens of thousands of small arrays.
+    const QString shown = escaped(QFileInfo(path).fileName(), 255);
+    const TableFormat* format = formatForFile(path);
+    const FileBytes file = readRegularFile(path, format->maxBytes);
+    std::vector<TableInFile> listed;
+    try {
+        // Listed again from these very bytes: the file may have changed since the first read.
+        if (file.status == FileBytes::Status::Read)
+            listed = format->list(file.bytes);
+    } catch (const FormatError& e) {
+        return failed(shown + QStringLiteral(": ") + e.what);
+    }
+    if (listed.empty()) {
+        const TableReadResult again = readTableFile(path);
+        return failed(again.error.isEmpty() ? shown + QStringLiteral(": changed while it was read")
+                                            : again.error);
+    }
+    const std::vector<TableValues> values = readEveryTable(file.bytes, listed);
+    QString out;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        out += QString::number(i + 1) + u'\t' + escaped(listed[i].name, 255) + u'\t';
+        out += values[i].table ? valuesLine(*values[i].table)
+                               : shown + QStringLiteral(": ") + values[i].error + u'\n';
     }
     platform::printOut(out);
     return platform::kExitDone;

@@ -76,6 +76,12 @@ for arg in range(32):
     rows.append((f"Tabulor: hostile file at its size cap read or refused — {b.get('label', arg)} "
                  "(× `process` in the same run)", "≤ 500 ms", f"{t:.1f} ms{ratio}",
                  f"{base:.3f} ms" if base else "", "met" if t <= 500 else "MISSED"))
+t, base = ms("BM_WorstFileEveryTable/iterations:3"), ms("BM_WorstFileProcess")
+if t is not None:
+    rows.append(("Tabulor: every table of a header of 65536 small arrays, each read on its own "
+                 "(`--list`, the bank) (× `process` in the same run)", "≤ 500 ms",
+                 f"{t:.1f} ms" + (f" ({t / base:.0f}×)" if base else ""),
+                 f"{base:.3f} ms" if base else "", "met" if t <= 500 else "MISSED"))
 for name, figure, goal in (("BM_BankSwitch", "switch tables in a bank of five", 1),
                            ("BM_BankSave", "Ctrl+S of a 5-table header, two changed", 2)):
     t = ms(name)

@@ -88,8 +88,23 @@ void BM_WorstFile(benchmark::State& state) {
     state.SetLabel(c.label);
 }
 
+// Every table of a header of as many arrays as a file may list, each read on its own, as
+// `tabulor --list` and the bank read them: once through the file, not once per table.
+void BM_WorstFileEveryTable(benchmark::State& state) {
+    const tabulor::TableFormat* format = tabulor::formatForFile(QStringLiteral("many.h"));
+    QByteArray bytes;
+    for (int i = 0; i < 65536; ++i)
+        bytes += "const unsigned char t" + QByteArray::number(i) + "[3] = {1, 2, 3};\n";
+    for (auto _ : state) {
+        const auto values = tabulor::readEveryTable(bytes, format->list(bytes));
+        benchmark::DoNotOptimize(values.size());
+    }
+    state.SetLabel("h: 65536 arrays of 3 numbers, every one read");
+}
+
 } // namespace
 
+BENCHMARK(BM_WorstFileEveryTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WorstFileProcess)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WorstFile)
     ->DenseRange(0, int(std::size(kCases)) - 1)

@@ -14,10 +14,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -34,17 +36,24 @@ QAction* command(QObject* parent, QWidget* window, const QString& text,
     return action;
 }
 
-// Asks which of a source file's tables to edit; its index, or -1 when the user cancelled.
-int chooseTable(QWidget* window, const QString& path, const TableFileContent& content) {
-    const QStringList items = tableChoices(content.source.tables);
+// Asks which of a source file's tables to edit, offering only those that read (`usable`, indices
+// into the file's tables); the chosen index, or -1 when the user cancelled.
+int chooseTable(QWidget* window, const QString& path, const TableSource& source,
+                const std::vector<int>& usable) {
+    const QStringList names = tableChoices(source.tables);
+    QStringList items;
+    for (int i : usable)
+        items << names[i];
+    const auto proposed = std::find(usable.begin(), usable.end(), source.tableIndex);
     bool ok = false;
-    const QString item =
-        QInputDialog::getItem(window, QStringLiteral("Open table"),
-                              QStringLiteral("%1 holds %2 tables. Which one to edit?")
-                                  .arg(platform::escaped(QFileInfo(path).fileName()))
-                                  .arg(items.size()),
-                              items, std::max(content.source.tableIndex, 0), false, &ok);
-    return ok ? static_cast<int>(items.indexOf(item)) : -1;
+    const QString item = QInputDialog::getItem(
+        window, QStringLiteral("Open table"),
+        QStringLiteral("%1 holds %2 tables. Which one to edit?")
+            .arg(platform::escaped(QFileInfo(path).fileName()))
+            .arg(items.size()),
+        items, proposed == usable.end() ? 0 : int(proposed - usable.begin()), false, &ok);
+    const qsizetype at = ok ? items.indexOf(item) : -1;
+    return at < 0 ? -1 : usable[size_t(at)];
 }
 
 // Whether two names are one file, through links too.
@@ -59,14 +68,18 @@ bool sameFile(const QString& a, const QString& b) {
 
 QStringList tableChoices(const std::vector<TableInFile>& tables) {
     QStringList names;
-    for (const TableInFile& t : tables)
+    // Counted once: a file may hold tens of thousands of arrays.
+    QHash<QString, int> uses;
+    for (const TableInFile& t : tables) {
         names << t.name;
+        ++uses[t.name];
+    }
     QStringList items;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString position = QStringLiteral("table %1").arg(i + 1);
         if (names[i].isEmpty())
             items << position;
-        else if (names.count(names[i]) > 1)
+        else if (uses.value(names[i]) > 1)
             items << platform::escaped(names[i]) + QStringLiteral(" (") + position + u')';
         else
             items << platform::escaped(names[i]);
@@ -133,10 +146,34 @@ bool TableCommands::openAnswered(const QString& path) {
         return false;
     }
     const size_t count = read.content.source.tables.size();
-    if (count > 1 && count <= size_t(kBankMost) && openBank(path, read.content.source))
-        return true;
     if (count > 1) {
-        const int chosen = chooseTable(m_window, path, read.content);
+        // Each table of the file read once, from one read of it.
+        const FileBytes file = readRegularFile(path, read.content.source.format->maxBytes);
+        std::vector<TableInFile> listed;
+        try {
+            if (file.status == FileBytes::Status::Read)
+                listed = read.content.source.format->list(file.bytes);
+        } catch (const FormatError&) {
+        }
+        const std::vector<TableValues> values = listed.size() == count
+                                                    ? readEveryTable(file.bytes, listed)
+                                                    : std::vector<TableValues>(count);
+        std::vector<int> usable;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i].table)
+                usable.push_back(int(i));
+        if (usable.size() == count && count <= size_t(kBankMost)) {
+            openBank(read.content.source, values);
+            rememberFolder(path);
+            return true;
+        }
+        // Only arrays that hold a table are offered (a file may keep a length table or a string
+        // beside its waves); a file changed meanwhile offers the table first read.
+        if (usable.empty())
+            usable.push_back(read.content.source.tableIndex);
+        const int chosen = usable.size() == 1
+                               ? usable.front()
+                               : chooseTable(m_window, path, read.content.source, usable);
         if (chosen < 0)
             return false;
         if (chosen != read.content.source.tableIndex) {
@@ -162,24 +199,15 @@ bool TableCommands::openAnswered(const QString& path) {
     return true;
 }
 
-bool TableCommands::openBank(const QString& path, const TableSource& source) {
-    const FileBytes file = readRegularFile(path, source.format->maxBytes);
-    if (file.status != FileBytes::Status::Read)
-        return false;
+void TableCommands::openBank(const TableSource& source, const std::vector<TableValues>& values) {
     const QStringList names = tableChoices(source.tables);
     std::vector<TableDocument::NamedTable> tables;
-    try {
-        for (int i = 0; i < names.size(); ++i)
-            tables.push_back(
-                {names[i], readTableAt(*source.format, file.bytes, i).table.value_or(WaveTable{})});
-    } catch (const FormatError&) {
-        return false;
-    }
+    for (int i = 0; i < names.size(); ++i)
+        tables.push_back({names[i], values[size_t(i)].table.value_or(WaveTable{})});
     TableSource bank = source;
     bank.tableIndex = 0;
     bank.note.clear();
     m_document->openBank(tables, bank, 0);
-    return true;
 }
 
 bool TableCommands::newBank() {

@@ -70,8 +70,8 @@ private:
     void rememberFolder(const QString& path);
     // open() once the question about unsaved changes is answered.
     bool openAnswered(const QString& path);
-    // Every table of a source file as a bank; false when one of them does not read.
-    bool openBank(const QString& path, const TableSource& source);
+    // Every table of a source file as a bank, with `values` as readEveryTable read them.
+    void openBank(const TableSource& source, const std::vector<TableValues>& values);
     // Save, Discard or Cancel for unsaved changes of the document's file; true when the drawing
     // may go (saved, discarded, or nothing to lose).
     bool mayReplaceDrawing();

@@ -235,6 +235,20 @@ QString writeTablesInPlace(const TableSource& source, const std::map<int, WaveTa
     }
 }
 
+std::vector<TableValues> readEveryTable(const QByteArray& bytes,
+                                        const std::vector<TableInFile>& tables) {
+    std::vector<TableValues> values;
+    values.reserve(tables.size());
+    for (const TableInFile& t : tables) {
+        try {
+            values.push_back({valuesOf(bytes, t), {}});
+        } catch (const FormatError& e) {
+            values.push_back({std::nullopt, e.what});
+        }
+    }
+    return values;
+}
+
 TableFileContent readTableAt(const TableFormat& format, const QByteArray& bytes, int tableIndex) {
     if (!format.list)
         fail(QStringLiteral("a %1 file holds one table").arg(format.name.toLower()));

@@ -165,6 +165,16 @@ QByteArray rewriteTable(const TableFormat& format, const QByteArray& bytes, int 
 // Throws FormatError.
 TableFileContent readTableAt(const TableFormat& format, const QByteArray& bytes, int tableIndex);
 
+// Every table of a source file's bytes (`tables` as its format lists them), each read on its own:
+// its values, or what is wrong with it. Linear in the size of the file however many tables it
+// holds, where reading them one by one by index would list the file again for each.
+struct TableValues {
+    std::optional<WaveTable> table;
+    QString error; // without the file's name
+};
+std::vector<TableValues> readEveryTable(const QByteArray& bytes,
+                                        const std::vector<TableInFile>& tables);
+
 // A name in the folder of `path` that nothing has yet (no file, folder or link), for Save As
 // after a lossy read: "wave.wav" gives "wave-2.wav", or "wave-3.wav" when that exists, and so on.
 QString unusedFileName(const QString& path);

@@ -664,6 +664,46 @@ private slots:
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — many.h (t7, table 8 of 33)"));
     }
 
+    // Arrays that hold no table (a length table, a short array) are never offered: of three arrays
+    // with one such, the two tables are; of two with one such, the table opens without a question.
+    // The caption counts the file's arrays, as the file holds them.
+    void onlyTablesAreOffered_data() {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<QString>("caption");
+        const QByteArray sine = "const uint8_t sine[256] = {\n" +
+                                tablecases::decimalLines(tablecases::presetValues("SIN"), "\n") +
+                                "};\n";
+        const QByteArray saw = "const uint8_t saw[256] = {\n" +
+                               tablecases::decimalLines(tablecases::presetValues("SAW"), "\n") +
+                               "};\n";
+        const QByteArray lengths = "const uint8_t lengths[10] = {1,2,3,4,5,6,7,8,9,10};\n";
+        QTest::newRow("two tables and a short array: the two offered")
+            << sine + lengths + saw << QStringList{"sine", "saw"}
+            << QStringLiteral(" — waves.h (saw, table 3 of 3)");
+        QTest::newRow("one table and a short array: no question")
+            << lengths + saw << QStringList{} << QStringLiteral(" — waves.h (saw, table 2 of 2)");
+    }
+    void onlyTablesAreOffered() {
+        QFETCH(QByteArray, header);
+        QFETCH(QStringList, offered);
+        QFETCH(QString, caption);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("waves.h"));
+        QVERIFY(tablecases::writeAll(path, header));
+        auto form = shownForm();
+        for (int round = 0; round < 2; ++round) {
+            QStringList seen;
+            ModalAnswer answer(chooseTable(QStringLiteral("saw"), &seen));
+            QVERIFY(form->Files->open(path));
+            QCOMPARE(answer.seen, offered.isEmpty() ? 0 : 1);
+            QCOMPARE(seen, offered);
+            QVERIFY(!form->Bank);
+            QCOMPARE(form->Document->table(), std::optional(tablecases::presetValues("SAW")));
+            QCOMPARE(shownTitle(*form), kBaseTitle + caption);
+        }
+    }
+
     // A file of one table opens at once and shows no strip; a bank's strip goes when a file of
     // one table replaces it. Save As onto the bank's own file keeps every other table.
     void stripOnlyForABank() {
