@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using kestrune::FrameCsvFile;
 using kestrune::FrameLog;
@@ -192,8 +194,10 @@ void TestFrameLog::csvFileRefusesWhatIsNoRegularFile_data() {
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder") << "folder"
                               << "a folder";
+#ifdef Q_OS_UNIX
     QTest::newRow("a FIFO") << "fifo"
                             << "not a regular file";
+#endif
     QTest::newRow("no name") << "empty"
                              << "no file named";
 }
@@ -205,8 +209,10 @@ void TestFrameLog::csvFileRefusesWhatIsNoRegularFile() {
     QString path = dir.filePath("target");
     if (kind == "folder")
         QVERIFY(QDir(dir.path()).mkdir("target"));
+#ifdef Q_OS_UNIX
     else if (kind == "fifo")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
     else
         path.clear();
     FrameCsvFile file;
