@@ -21,12 +21,13 @@ void keepLayoutPixels() {
     // Qt 6 has no attribute to turn its scaling off; these variables, read when the application
     // starts, do: no device-pixel scale factor, and a logical DPI of 96 so that the style's
     // metrics (check boxes, scroll bars) keep their size too. Windows users expect every program
-    // to follow the display scale they set (150 % on most laptops), so there the layout stays in
-    // logical pixels and Qt scales it by the system's factor, as QT_SCALE_FACTOR does elsewhere.
+    // to follow the display scale they set (150 % on most laptops): there Qt is left to scale the
+    // layout's logical pixels by the system's factor, as QT_SCALE_FACTOR does elsewhere (a fixed
+    // font DPI would also fix that factor at 1).
 #ifndef Q_OS_WIN
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-#endif
     qputenv("QT_FONT_DPI", "96");
+#endif
 }
 
 void printError(const QString& what) {

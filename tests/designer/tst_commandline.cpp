@@ -622,11 +622,13 @@ private slots:
             << "waves.h: no table \"\\x1b[2J\"; its tables are \"sine\", \"triangle\", \"saw\", "
                "\"sqr\", \"ecg\""
             << QString();
+#ifndef Q_OS_WIN // Windows names no file with a colon
         QTest::newRow("a name for a file of one table")
             << QStringList{"a:b.txt:x"} << 1 << "a:b.txt: no table \"x\" (it holds one table)"
             << QString();
         QTest::newRow("a file named with a colon")
             << QStringList{"a:b.txt"} << 0 << QString() << "TRIANGLE";
+#endif
         QTest::newRow("named twice") << QStringList{"waves.h:saw", "--table", "sqr"} << 2
                                      << "name the table once: FILE:NAME or --table" << QString();
     }
@@ -638,9 +640,11 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(tablecases::writeAll(dir.filePath(QStringLiteral("waves.h")),
                                      tablecases::firmwareHeader("\n")));
+#ifndef Q_OS_WIN
         QVERIFY(tablecases::writeAll(
             dir.filePath(QStringLiteral("a:b.txt")),
             tablecases::joined(tabulor::tableLines(tablecases::presetValues("TRIANGLE")))));
+#endif
         const Run r = runTabulor(
             QStringList{QStringLiteral("--export"), QStringLiteral("o.txt")} + args, dir.path());
         QCOMPARE(r.exitCode, exitCode);

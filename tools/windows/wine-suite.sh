@@ -379,9 +379,7 @@ else
     xdotool mousemove --window "$wid" 140 120
     sleep 0.5
     import -window "$wid" "$out/tabulor.png" || true
-    xdotool windowclose "$wid" 2>/dev/null || true
 fi
-wineserver -w
 
 echo "== At 150 % display scale (LogPixels 144)"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
