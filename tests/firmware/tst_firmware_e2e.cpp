@@ -2,6 +2,7 @@
 // Kestrune's own serial code into the emulated firmware through a pseudo-terminal: the command
 // line and the window's actions, and what the firmware then plays.
 #include "DdsReference.h"
+#include "FirmwareElf.h"
 #include "generator/EmulatedLine.h"
 #include "tests/panel/PanelFixture.h"
 
@@ -13,11 +14,6 @@ using namespace fwtest;
 using generator::EmulatedLine;
 
 namespace {
-
-QString elfPath() {
-    const QByteArray env = qgetenv("DDSGEN_FIRMWARE_ELF");
-    return env.isEmpty() ? QStringLiteral(DDSGEN_FIRMWARE_ELF) : QString::fromLocal8Bit(env);
-}
 
 // The firmware reads the line in bursts that end after 9 ms of quiet (reception to reception),
 // so a frame whose data bytes reached the line further apart is not one. A loaded machine can
@@ -85,19 +81,17 @@ class TestFirmwareEndToEnd : public QObject {
         whole = true;
 
         const std::uint64_t lastEnd = bytes[6].cycle + FirmwareEmulator::kByteCycles;
-        const std::uint64_t until = lastEnd + ms(10) + (count + 100) * kSampleCycles;
+        const std::uint64_t until = playedBy(lastEnd, size_t(count));
         QVERIFY2(PanelFixture::waitFor([&] { return m_line->cycle() >= until; }, 120000),
                  qPrintable(QString::fromStdString(m_line->failure())));
         const auto s = m_line->inspect([](FirmwareEmulator& e) { return e.takeSamples(); });
         if (run == kestrune::kStopped) {
-            for (const DacSample& x : s)
-                if (x.cycle >= lastEnd + ms(10))
-                    QCOMPARE(x.value, kMidline);
+            const QString held = midlineAfter(s, lastEnd);
+            QVERIFY2(held.isEmpty(), qPrintable(held));
             return;
         }
         const Start start =
-            findStart(s, bytes[6].cycle, lastEnd + ms(10), m_tables.waves[size_t(wave)],
-                      tuningWord(freq), size_t(count));
+            findFrameStart(s, lastEnd, m_tables.waves[size_t(wave)], freq, size_t(count));
         QVERIFY2(start.found,
                  qPrintable(start.why + QStringLiteral("; the bytes went in at steps of (ms)") +
                             timing));
@@ -105,9 +99,8 @@ class TestFirmwareEndToEnd : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!QFile::exists(elfPath()))
-            QSKIP(qPrintable(
-                QStringLiteral("no firmware at %1: './run firmware' builds it").arg(elfPath())));
+        if (const QString why = missingFirmware(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         m_tables = firmwareTables();
         QVERIFY2(m_tables.error.isEmpty(), qPrintable(m_tables.error));
     }
