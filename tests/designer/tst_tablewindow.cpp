@@ -608,9 +608,12 @@ private slots:
         // On an X11 desktop the strip's window takes the keyboard as a window of its own.
         list->setFocus();
         if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-            strip->activateWindow();
+            QApplication::setActiveWindow(strip);
             QVERIFY(QTest::qWaitForWindowActive(strip));
-            QCOMPARE(QApplication::focusWidget(), list);
+            // The server may still hand the designer an activation asked for before.
+            QTRY_VERIFY(QApplication::activeWindow() == strip);
+            list->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), list);
         }
         QTest::keyClick(list, Qt::Key_F2);
         QVERIFY(editor());
