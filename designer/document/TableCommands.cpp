@@ -296,12 +296,18 @@ bool TableCommands::saveInPlace() {
     } else {
         tables[source.tableIndex] = m_document->table().value_or(WaveTable{});
     }
-    const QString error = tables.empty() ? QString() : writeTablesInPlace(source, tables);
+    // New names go in the same write, each in its declaration or label.
+    const std::map<int, QString> names = m_document->renamedTables();
+    const QString error =
+        tables.empty() && names.empty() ? QString() : writeTablesInPlace(source, tables, names);
     if (!error.isEmpty()) {
         platform::showError(m_window, error);
         return false;
     }
-    m_document->setSource(source);
+    TableSource saved = source;
+    for (const auto& [index, name] : names)
+        saved.tables[size_t(index)].name = name;
+    m_document->setSource(saved);
     return true;
 }
 
@@ -316,10 +322,12 @@ bool TableCommands::saveBankTo(const QString& path) {
     m_document->catchUpAll();
     std::vector<BankEntry> tables;
     const TableSource& from = m_document->source();
+    const std::map<int, QString> renamed = m_document->renamedTables();
     for (int i = 0; i < m_document->tableCount(); ++i) {
-        // The names as the file spells them, or as the new bank names them.
-        const QString name = i < static_cast<int>(from.tables.size()) ? from.tables[size_t(i)].name
-                                                                      : m_document->tableName(i);
+        // The names as the file spells them, or as the new bank or a rename names them.
+        const QString name = i < static_cast<int>(from.tables.size()) && !renamed.count(i)
+                                 ? from.tables[size_t(i)].name
+                                 : m_document->tableName(i);
         tables.push_back({name, m_document->tableAt(i).value_or(WaveTable{})});
     }
     if (const QString error = writeBankHeader(path, tables); !error.isEmpty()) {

@@ -45,13 +45,15 @@ const TableFormat kFormats[] = {
      4 * kMiB,
      readHeader,
      writeHeader,
-     listHeader},
+     listHeader,
+     NameRule::C},
     {QStringLiteral("AVR assembler"),
      {QStringLiteral("inc"), QStringLiteral("asm")},
      4 * kMiB,
      readAssembler,
      writeAssembler,
-     listAssembler},
+     listAssembler,
+     NameRule::Label},
     {QStringLiteral("Text"),
      {QStringLiteral("txt"), QStringLiteral("csv")},
      1 * kMiB,
@@ -273,21 +275,6 @@ QStringList tableLines(const WaveTable& table) {
 }
 
 QString identifierFor(const QString& fileName) {
-    static const QStringList keywords = {
-        QStringLiteral("auto"),     QStringLiteral("break"),    QStringLiteral("case"),
-        QStringLiteral("char"),     QStringLiteral("const"),    QStringLiteral("continue"),
-        QStringLiteral("default"),  QStringLiteral("do"),       QStringLiteral("double"),
-        QStringLiteral("else"),     QStringLiteral("enum"),     QStringLiteral("extern"),
-        QStringLiteral("float"),    QStringLiteral("for"),      QStringLiteral("goto"),
-        QStringLiteral("if"),       QStringLiteral("inline"),   QStringLiteral("int"),
-        QStringLiteral("long"),     QStringLiteral("register"), QStringLiteral("restrict"),
-        QStringLiteral("return"),   QStringLiteral("short"),    QStringLiteral("signed"),
-        QStringLiteral("sizeof"),   QStringLiteral("static"),   QStringLiteral("struct"),
-        QStringLiteral("switch"),   QStringLiteral("typedef"),  QStringLiteral("union"),
-        QStringLiteral("unsigned"), QStringLiteral("void"),     QStringLiteral("volatile"),
-        QStringLiteral("while"),    QStringLiteral("bool"),     QStringLiteral("true"),
-        QStringLiteral("false"),
-    };
     QString id = QFileInfo(fileName).completeBaseName();
     for (QChar& c : id)
         if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_')))
@@ -295,7 +282,7 @@ QString identifierFor(const QString& fileName) {
     // Names that start with an underscore are the compiler's; with a digit, no name at all.
     if (id.isEmpty() || !(id[0].unicode() < 128 && id[0].isLetter()))
         id.prepend(QStringLiteral("table_"));
-    if (keywords.contains(id))
+    if (isCKeyword(id))
         id += QStringLiteral("_table");
     return id;
 }

@@ -148,6 +148,7 @@ void TForm1::createCommands() {
     connect(Document, &TableDocument::processed, this, &TForm1::showProcessed);
     connect(Document, &TableDocument::sourceChanged, this, &TForm1::updateCaption);
     connect(Document, &TableDocument::modifiedChanged, this, &TForm1::updateCaption);
+    connect(Document, &TableDocument::tableChanged, this, &TForm1::updateCaption);
     connect(cbAuto, &QCheckBox::toggled, Document, &TableDocument::setAutoProcess);
     Document->setAutoProcess(cbAuto->isChecked());
 

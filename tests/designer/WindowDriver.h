@@ -49,6 +49,9 @@ inline QPushButton* button(const QWidget& w, const QString& caption) {
 inline std::unique_ptr<tabulor::TForm1> shownForm() {
     auto form = std::make_unique<tabulor::TForm1>();
     form->show();
+    // Asked of the window system too: an X server without a window manager focuses a window
+    // only on request, and the wait below would otherwise run out its five seconds.
+    form->activateWindow();
     QApplication::setActiveWindow(form.get());
     if (!QTest::qWaitForWindowActive(form.get()))
         qWarning("window not active");

@@ -6,6 +6,7 @@
 #include "generator/EmulatedLine.h"
 #include "tests/panel/PanelFixture.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <memory>
@@ -109,9 +110,14 @@ private slots:
     void init() {
         m_line = std::make_unique<EmulatedLine>(elfPath().toStdString());
         QTest::qWait(100);
+        // A third of a second tells a quarter of real time well enough, on the wall clock's
+        // own count of how long that third took.
+        QElapsedTimer clock;
         const std::uint64_t from = m_line->cycle();
-        QTest::qWait(1000);
-        const double speed = double(m_line->cycle() - from) / ms(1000);
+        clock.start();
+        QTest::qWait(300);
+        const std::uint64_t cycles = m_line->cycle() - from;
+        const double speed = double(cycles) / ms(double(clock.nsecsElapsed()) / 1e6);
         if (speed < 0.25)
             QSKIP(qPrintable(QStringLiteral("the emulation runs at %1 of real time here; this test "
                                             "needs it to keep up with the panel")
