@@ -157,6 +157,8 @@ void TForm1::createCommands() {
     QUndoGroup* history = Document->undoGroup();
     undoAction = history->createUndoAction(this);
     redoAction = history->createRedoAction(this);
+    undoAction->setObjectName(QStringLiteral("undoAction"));
+    redoAction->setObjectName(QStringLiteral("redoAction"));
     undoAction->setShortcuts(QKeySequence::Undo);
     redoAction->setShortcuts(redoKeys());
     for (QAction* action : {undoAction, redoAction}) {
