@@ -60,10 +60,7 @@ inline QPushButton* processButton(const tabulor::TForm1& form) {
 inline QCheckBox* autoProcessBox(const tabulor::TForm1& form) {
     return control<QCheckBox>(form, "cbAuto");
 }
-// The window's Undo and Redo, with their keys.
-inline QAction* undoAction(const tabulor::TForm1& form) {
-    return control<QAction>(form, "undoAction");
-}
+// The window's Redo, with its keys.
 inline QAction* redoAction(const tabulor::TForm1& form) {
     return control<QAction>(form, "redoAction");
 }

@@ -260,9 +260,9 @@ private slots:
         for (const auto& [label, width] : labels)
             QCOMPARE(label->width(), width);
         hover(raster(form), QPoint(255, 0));
-        QCOMPARE(control<QLabel>(form, "lbX")->text(), QStringLiteral("X= 255"));
-        QVERIFY(control<QLabel>(form, "lbX")->geometry().right() <
-                control<QLabel>(form, "lbY")->x());
+        const QLabel* lbX = control<QLabel>(form, "lbX");
+        QCOMPARE(lbX->text(), QStringLiteral("X= 255"));
+        QVERIFY(lbX->geometry().right() < control<QLabel>(form, "lbY")->x());
 
         // The top row in the pen's colour: every column reads 255.
         Canvas& c = raster(form)->canvas();
@@ -448,21 +448,22 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QLabel* lbX = control<QLabel>(form, "lbX");
+        const QLabel* lbY = control<QLabel>(form, "lbY");
         hover(raster(form), QPoint(30, 40));
-        QCOMPARE(control<QLabel>(form, "lbX")->text(), QStringLiteral("X= 30"));
-        QCOMPARE(control<QLabel>(form, "lbY")->text(), QStringLiteral("Y= 215"));
-        QVERIFY(control<QLabel>(form, "lbX")->width() >=
-                control<QLabel>(form, "lbX")->sizeHint().width());
+        QCOMPARE(lbX->text(), QStringLiteral("X= 30"));
+        QCOMPARE(lbY->text(), QStringLiteral("Y= 215"));
+        QVERIFY(lbX->width() >= lbX->sizeHint().width());
         hover(raster(form), QPoint(255, 255));
-        QCOMPARE(control<QLabel>(form, "lbX")->text(), QStringLiteral("X= 255"));
-        QCOMPARE(control<QLabel>(form, "lbY")->text(), QStringLiteral("Y= 0"));
+        QCOMPARE(lbX->text(), QStringLiteral("X= 255"));
+        QCOMPARE(lbY->text(), QStringLiteral("Y= 0"));
         QCOMPARE(pixelsOf(raster(form)->canvas(), clYellow), 0);
         QVERIFY(memo(form)->toPlainText().isEmpty());
 
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(raster(form), &leave);
-        QCOMPARE(control<QLabel>(form, "lbX")->text(), QStringLiteral("X"));
-        QCOMPARE(control<QLabel>(form, "lbY")->text(), QStringLiteral("Y"));
+        QCOMPARE(lbX->text(), QStringLiteral("X"));
+        QCOMPARE(lbY->text(), QStringLiteral("Y"));
     }
 
     void strokeFarOutsideIsClippedAndEnds() {
