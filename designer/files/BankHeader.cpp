@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/files/BankHeader.h"
 
-#include "designer/files/FileAccess.h"
 #include "designer/files/FormatParts.h"
 #include "designer/files/TableFiles.h"
+#include "platform/FileAccess.h"
 
 #include <QSaveFile>
 
@@ -26,9 +26,9 @@ QByteArray bankHeader(const std::vector<BankEntry>& tables) {
 }
 
 QString writeBankHeader(const QString& path, const std::vector<BankEntry>& tables) {
-    if (const QString why = notReplaceable(path); !why.isEmpty())
+    if (const QString why = platform::notReplaceable(path); !why.isEmpty())
         return formats::fileMessage(path, why + QStringLiteral("; nothing written"));
-    ignoreFileSizeSignal();
+    platform::ignoreFileSizeSignal();
     const QByteArray bytes = bankHeader(tables);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
