@@ -24,6 +24,6 @@ int main(int argc, char* argv[]) {
     tabulor::TForm1 form;
     form.show();
     if (!commandLine.fileToOpen().isEmpty())
-        form.Files->open(commandLine.fileToOpen());
+        form.fileCommands()->open(commandLine.fileToOpen());
     return QApplication::exec();
 }

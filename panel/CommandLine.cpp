@@ -70,48 +70,76 @@ QString frequencyRange() {
     return QStringLiteral("%1 to %2").arg(kMinFreq).arg(kMaxFreq);
 }
 
+// A port as the command line drives it: the window's frame writer, its pause on a precise
+// single-shot timer, and the generator state its frames carry. The first failure of the line is
+// kept, to be thrown once the port is closed.
+class PacedPort {
+public:
+    PacedPort(const QString& name, const GeneratorSetting& setting)
+        : frames(
+              port, [this](int ms) { pause.start(ms); }, state),
+          m_name(name) {
+        pause.setSingleShot(true);
+        pause.setTimerType(Qt::PreciseTimer);
+        state.set(setting);
+        port.SetPort(name);
+    }
+
+    void open() { port.Open(); }
+
+    // `then` runs after each pause's data bytes, written or failed.
+    void onPauseOver(QObject* context, std::function<void()> then) {
+        QObject::connect(&pause, &QTimer::timeout, context, [this, then = std::move(then)] {
+            try {
+                frames.pauseOver();
+            } catch (const platform::EComPort& e) {
+                failure = e;
+            }
+            then();
+        });
+    }
+
+    // `then` runs once the line is lost and the frame under way forgotten.
+    void onLost(std::function<void()> then) {
+        port.SetOnLost([this, then = std::move(then)] {
+            failure = platform::EComPort(platform::comport::lost(m_name));
+            frames.drop();
+            pause.stop();
+            then();
+        });
+    }
+
+    // Closes the port, then reports the line's failure, if any.
+    int close() {
+        port.Close();
+        if (failure)
+            throw *failure;
+        return kExitDone;
+    }
+
+    platform::TBComPort port;
+    GeneratorState state;
+    QTimer pause;
+    FrameWriter frames;
+    std::optional<platform::EComPort> failure;
+
+private:
+    QString m_name;
+};
+
 // Opens the port, sends the one frame through the window's frame writer and closes the port.
 int sendFrame(const QString& name, const GeneratorSetting& setting) {
-    platform::TBComPort port;
+    PacedPort line(name, setting);
     // Ctrl+C or a kill during the send: the port is closed (its lock file removed) first.
-    platform::onTermination([&port] { port.Close(); });
+    platform::onTermination([&line] { line.port.Close(); });
     const auto forget = qScopeGuard([] { platform::onTermination({}); });
-    port.SetPort(name);
-    port.Open();
+    line.open();
     QEventLoop loop;
-    QTimer pause;
-    pause.setSingleShot(true);
-    pause.setTimerType(Qt::PreciseTimer);
-    GeneratorState state;
-    state.set(setting);
-    FrameWriter frames(
-        port,
-        [&](int ms) {
-            pause.setInterval(ms);
-            pause.start();
-        },
-        state);
-    std::optional<platform::EComPort> failure;
-    QObject::connect(&pause, &QTimer::timeout, &loop, [&] {
-        try {
-            frames.pauseOver();
-        } catch (const platform::EComPort& e) {
-            failure = e;
-        }
-        loop.quit();
-    });
-    port.SetOnLost([&] {
-        failure = platform::EComPort(platform::comport::lost(name));
-        frames.drop();
-        pause.stop();
-        loop.quit();
-    });
-    frames.request();
+    line.onPauseOver(&loop, [&loop] { loop.quit(); });
+    line.onLost([&loop] { loop.quit(); });
+    line.frames.request();
     loop.exec();
-    port.Close();
-    if (failure)
-        throw *failure;
-    return kExitDone;
+    return line.close();
 }
 
 // "100:10000": two whole numbers.
@@ -141,40 +169,26 @@ std::optional<int> count(const QString& text, int low, int high) {
 // follows, the log is kept and the port closed, then the program ends by the signal.
 int runSweep(const QString& name, const SweepPlan& plan, std::chrono::microseconds dwell, int wave,
              FrameCsvFile& log) {
-    platform::TBComPort port;
-    port.SetPort(name);
-    port.Open();
+    PacedPort line(name, {kRunning, wave, plan.start, kStartRange});
+    line.open();
 
     QEventLoop loop;
     QEventLoop* waiting = &loop; // the loop to leave when a frame is out
-    QTimer pause;
-    pause.setSingleShot(true);
-    pause.setTimerType(Qt::PreciseTimer);
-    GeneratorState state;
-    state.set({kRunning, wave, plan.start, kStartRange});
-    FrameWriter frames(
-        port,
-        [&](int ms) {
-            pause.setInterval(ms);
-            pause.start();
-        },
-        state);
-    std::optional<platform::EComPort> failure;
     SweepRunner runner(
         plan, dwell,
         [&](quint32 hz) {
-            state.setFrequency(hz);
+            line.state.setFrequency(hz);
             try {
-                frames.request();
+                line.frames.request();
             } catch (const platform::EComPort& e) {
-                failure = e;
+                line.failure = e;
                 runner.fail(e.message());
             }
         },
-        [&] { return !frames.pending(); });
+        [&] { return !line.frames.pending(); });
     bool stopping = false;
     // Each frame out: its line on standard output (a point of the sweep) and its row in the log.
-    frames.setOnFrame([&](const FrameRecord& r) {
+    line.frames.setOnFrame([&](const FrameRecord& r) {
         log.append(r);
         // The frame that stops the generator is no point of the sweep.
         if (r.FStart() != kRunning)
@@ -186,29 +200,22 @@ int runSweep(const QString& name, const SweepPlan& plan, std::chrono::microsecon
         platform::printOut(QStringLiteral("%1\t%2\n").arg(seconds, 0, 'f', 3).arg(r.Freq()));
     });
     const auto leaveWhenIdle = [&] {
-        if (!frames.pending() && (runner.phase() == SweepRunner::Phase::Done || failure))
+        if (!line.frames.pending() && (runner.phase() == SweepRunner::Phase::Done || line.failure))
             waiting->quit();
     };
-    QObject::connect(&pause, &QTimer::timeout, &loop, [&] {
-        try {
-            frames.pauseOver();
-        } catch (const platform::EComPort& e) {
-            failure = e;
-            runner.fail(e.message());
-        }
+    line.onPauseOver(&loop, [&] {
+        if (line.failure)
+            runner.fail(line.failure->message());
         leaveWhenIdle();
     });
     QObject::connect(&runner, &SweepRunner::finished, &loop, leaveWhenIdle);
-    port.SetOnLost([&] {
-        failure = platform::EComPort(platform::comport::lost(name));
-        frames.drop();
-        pause.stop();
-        runner.fail(failure->message());
+    line.onLost([&] {
+        runner.fail(line.failure->message());
         waiting->quit();
     });
     // Waits in a loop of its own until the frame under way is out (or the line fails).
     const auto finishFrame = [&] {
-        if (!frames.pending() || failure)
+        if (!line.frames.pending() || line.failure)
             return;
         QEventLoop inner;
         waiting = &inner;
@@ -221,28 +228,25 @@ int runSweep(const QString& name, const SweepPlan& plan, std::chrono::microsecon
         runner.stop();
         finishFrame();
         // The generator is left stopped at the point it had reached.
-        if (!failure && port.Connected()) {
-            state.setRunning(false);
+        if (!line.failure && line.port.Connected()) {
+            line.state.setRunning(false);
             try {
-                frames.request();
+                line.frames.request();
                 finishFrame();
             } catch (const platform::EComPort&) {
             }
         }
         if (log.rows() > 0)
             log.commit();
-        port.Close();
+        line.port.Close();
     });
     const auto forget = qScopeGuard([] { platform::onTermination({}); });
 
     runner.start();
     log.setOrigin(runner.startedAt());
-    if (runner.phase() != SweepRunner::Phase::Done || frames.pending())
+    if (runner.phase() != SweepRunner::Phase::Done || line.frames.pending())
         loop.exec();
-    port.Close();
-    if (failure)
-        throw *failure;
-    return kExitDone;
+    return line.close();
 }
 
 struct SweepOptions {

@@ -48,14 +48,23 @@ QString widestLine() {
     return QStringLiteral("255,").repeated(16);
 }
 
+// A control of a window by its object name.
+template <typename W> W* control(const QWidget& form, const char* name) {
+    W* w = form.findChild<W*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("no control named %s", name);
+    return w;
+}
+
 // Lines the memo shows for 16 copies of its widest line.
 int memoLines(tabulor::TForm1& form, const QFont& f) {
-    form.Memo1->setFont(f);
-    form.Memo1->setPlainText(QStringList(16, widestLine()).join(QLatin1Char('\n')));
+    auto* memo = control<QPlainTextEdit>(form, "Memo1");
+    memo->setFont(f);
+    memo->setPlainText(QStringList(16, widestLine()).join(QLatin1Char('\n')));
     QApplication::processEvents();
-    QAbstractTextDocumentLayout* layout = form.Memo1->document()->documentLayout();
+    QAbstractTextDocumentLayout* layout = memo->document()->documentLayout();
     int lines = 0;
-    for (QTextBlock b = form.Memo1->document()->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {
         layout->blockBoundingRect(b); // lays the block out
         lines += b.layout()->lineCount();
     }
@@ -63,8 +72,8 @@ int memoLines(tabulor::TForm1& form, const QFont& f) {
 }
 
 int memoRoom(const tabulor::TForm1& form) {
-    return form.Memo1->viewport()->width() -
-           2 * static_cast<int>(form.Memo1->document()->documentMargin());
+    const auto* memo = control<QPlainTextEdit>(form, "Memo1");
+    return memo->viewport()->width() - 2 * static_cast<int>(memo->document()->documentMargin());
 }
 
 struct Cell {
@@ -114,7 +123,7 @@ void measure(const QString& family, tabulor::TForm1& tab, kestrune::TForm1& kes)
     Cell worst{0, 1};
     QString worstName;
     for (QPushButton* b : tab.findChildren<QPushButton*>()) {
-        const QFont f = sized(family, b == tab.Button7 ? 17 : 12);
+        const QFont f = sized(family, b->objectName() == u"Button7" ? 17 : 12);
         const Cell c{advance(f, b->text()), captionRoom(b)};
         if (c.measured - c.limit > worst.measured - worst.limit || worstName.isEmpty()) {
             worst = c;
@@ -123,9 +132,10 @@ void measure(const QString& family, tabulor::TForm1& tab, kestrune::TForm1& kes)
     }
     ok = ok && worst.measured <= worst.limit;
     row << worstName + QLatin1Char(' ') + cell(worst);
-    QCheckBox probe(tab.cbAuto->text());
+    const auto* autoProcess = control<QCheckBox>(tab, "cbAuto");
+    QCheckBox probe(autoProcess->text());
     probe.setFont(regular);
-    const Cell check{probe.sizeHint().width(), tab.cbAuto->width()};
+    const Cell check{probe.sizeHint().width(), autoProcess->width()};
     ok = ok && check.measured <= check.limit;
     row << cell(check) << (ok ? QStringLiteral("fits") : QStringLiteral("no"));
     std::printf("| %s |\n", qPrintable(row.join(QStringLiteral(" | "))));

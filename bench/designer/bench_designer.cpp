@@ -7,6 +7,8 @@
 #include "designer/window/uMain.h"
 
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -99,19 +101,29 @@ void BM_ReleaseToOutputs(benchmark::State& state) {
     tabulor::TForm1 form;
     form.show();
     QCoreApplication::processEvents();
+    // The controls by their object names, as the user's input reaches them.
+    auto* raster = form.findChild<tabulor::RasterView*>(QStringLiteral("Image1"));
+    auto* memo = form.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    auto* chart = form.findChild<QChartView*>(QStringLiteral("Chart1"));
+    QLineSeries* series =
+        chart ? chart->chart()->findChild<QLineSeries*>(QStringLiteral("Series1")) : nullptr;
+    if (!raster || !memo || !series) {
+        state.SkipWithError("a control is missing");
+        return;
+    }
     const bool paint = state.range(0) != 0;
     int i = 0;
     for (auto _ : state) {
         const int y = 20 + (i++ % 200);
-        send(form.Image1, QEvent::MouseButtonPress, {0, y}, Qt::LeftButton, Qt::LeftButton);
-        send(form.Image1, QEvent::MouseMove, {128, 255 - y}, Qt::NoButton, Qt::LeftButton);
-        send(form.Image1, QEvent::MouseMove, {255, y}, Qt::NoButton, Qt::LeftButton);
+        send(raster, QEvent::MouseButtonPress, {0, y}, Qt::LeftButton, Qt::LeftButton);
+        send(raster, QEvent::MouseMove, {128, 255 - y}, Qt::NoButton, Qt::LeftButton);
+        send(raster, QEvent::MouseMove, {255, y}, Qt::NoButton, Qt::LeftButton);
         const auto t0 = Clock::now();
-        send(form.Image1, QEvent::MouseButtonRelease, {255, y}, Qt::LeftButton, Qt::NoButton);
+        send(raster, QEvent::MouseButtonRelease, {255, y}, Qt::LeftButton, Qt::NoButton);
         if (paint)
             QCoreApplication::processEvents();
         const auto t1 = Clock::now();
-        if (form.Series1->count() != 256 || form.Memo1->blockCount() != 16) {
+        if (series->count() != 256 || memo->blockCount() != 16) {
             state.SkipWithError("outputs not updated");
             break;
         }

@@ -137,11 +137,11 @@ void BM_BankSwitch(benchmark::State& state) {
     std::vector<tabulor::TableDocument::NamedTable> tables;
     for (const tabulor::BankEntry& e : fivePresets())
         tables.push_back({e.name, e.table});
-    form.Document->openBank(tables, {}, 0);
+    form.document()->openBank(tables, {}, 0);
     int next = 0;
     for (auto _ : state) {
         next = (next + 1) % 5;
-        form.Document->setCurrentTable(next);
+        form.document()->setCurrentTable(next);
     }
 }
 

@@ -147,7 +147,7 @@ void BM_ProcessShown(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     tabulor::TForm1 form;
     form.show();
-    form.Tools->open(tabulor::ToolWindow::HarmonicsPage);
+    form.toolCommands()->open(tabulor::ToolWindow::HarmonicsPage);
     QCoreApplication::processEvents();
     const bool repaint = state.range(0) != 0;
     int i = 0;
@@ -174,7 +174,7 @@ void BM_HarmonicSliderMove(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     tabulor::TForm1 form;
     form.show();
-    tabulor::ToolWindow* tools = form.Tools->open(tabulor::ToolWindow::HarmonicsPage);
+    tabulor::ToolWindow* tools = form.toolCommands()->open(tabulor::ToolWindow::HarmonicsPage);
     QCoreApplication::processEvents();
     QSlider* slider = tools->harmonics[2].amplitude;
     slider->setSliderDown(true);

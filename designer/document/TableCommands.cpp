@@ -4,10 +4,10 @@
 #include "designer/document/FileDialogs.h"
 #include "designer/document/TableDocument.h"
 #include "designer/files/BankHeader.h"
-#include "designer/files/FileAccess.h"
 #include "designer/files/TableFiles.h"
 #include "designer/raster/Presets.h"
 #include "platform/ErrorBox.h"
+#include "platform/FileAccess.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 
@@ -148,10 +148,11 @@ bool TableCommands::openAnswered(const QString& path) {
     const size_t count = read.content.source.tables.size();
     if (count > 1) {
         // Each table of the file read once, from one read of it.
-        const FileBytes file = readRegularFile(path, read.content.source.format->maxBytes);
+        const platform::FileBytes file =
+            platform::readRegularFile(path, read.content.source.format->maxBytes);
         std::vector<TableInFile> listed;
         try {
-            if (file.status == FileBytes::Status::Read)
+            if (file.status == platform::FileBytes::Status::Read)
                 listed = read.content.source.format->list(file.bytes);
         } catch (const FormatError&) {
         }
@@ -295,12 +296,18 @@ bool TableCommands::saveInPlace() {
     } else {
         tables[source.tableIndex] = m_document->table().value_or(WaveTable{});
     }
-    const QString error = tables.empty() ? QString() : writeTablesInPlace(source, tables);
+    // New names go in the same write, each in its declaration or label.
+    const std::map<int, QString> names = m_document->renamedTables();
+    const QString error =
+        tables.empty() && names.empty() ? QString() : writeTablesInPlace(source, tables, names);
     if (!error.isEmpty()) {
         platform::showError(m_window, error);
         return false;
     }
-    m_document->setSource(source);
+    TableSource saved = source;
+    for (const auto& [index, name] : names)
+        saved.tables[size_t(index)].name = name;
+    m_document->setSource(saved);
     return true;
 }
 
@@ -315,10 +322,12 @@ bool TableCommands::saveBankTo(const QString& path) {
     m_document->catchUpAll();
     std::vector<BankEntry> tables;
     const TableSource& from = m_document->source();
+    const std::map<int, QString> renamed = m_document->renamedTables();
     for (int i = 0; i < m_document->tableCount(); ++i) {
-        // The names as the file spells them, or as the new bank names them.
-        const QString name = i < static_cast<int>(from.tables.size()) ? from.tables[size_t(i)].name
-                                                                      : m_document->tableName(i);
+        // The names as the file spells them, or as the new bank or a rename names them.
+        const QString name = i < static_cast<int>(from.tables.size()) && !renamed.count(i)
+                                 ? from.tables[size_t(i)].name
+                                 : m_document->tableName(i);
         tables.push_back({name, m_document->tableAt(i).value_or(WaveTable{})});
     }
     if (const QString error = writeBankHeader(path, tables); !error.isEmpty()) {

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/document/TableDocument.h"
 
+#include "designer/files/BankHeader.h"
+#include "platform/FileAccess.h"
+
 namespace tabulor {
 
 // A table of the document. The one on the raster lives in the document's own fields; this
 // keeps it while another is there.
 struct TableDocument::Slot {
     QString name;
+    // The name as the file holds it (as it was opened or last saved).
+    QString savedName;
     RasterBits drawing;
     std::vector<Entry> entries;
     RasterBits last;
@@ -247,6 +252,60 @@ void TableDocument::applyTableAt(int index, const WaveTable& table, const QStrin
         applyTable(table, text);
 }
 
+QString TableDocument::renameProblem(int index, const QString& name) const {
+    if (index < 0 || index >= tableCount())
+        return QStringLiteral("no table %1").arg(index + 1);
+    // Checked against the file as it will be written: the file as it is now with every rename
+    // not yet saved, or for a new bank the header it becomes.
+    std::map<int, QString> names = renamedTables();
+    names[index] = name;
+    if (m_source.path.isEmpty()) {
+        const TableFormat& header = *formatForFile(QStringLiteral("bank.h"));
+        std::vector<BankEntry> entries;
+        for (int i = 0; i < tableCount(); ++i)
+            entries.push_back({tableName(i), WaveTable{}});
+        const QByteArray bytes = bankHeader(entries);
+        return tabulor::renameProblem(header, bytes, header.list(bytes), {{index, name}});
+    }
+    const TableFormat* format = m_source.format ? m_source.format : formatForFile(m_source.path);
+    if (!format || !format->list)
+        return QStringLiteral("the tables of this file have no names");
+    // A file that cannot be read now is checked on what it held when opened; the save reads it
+    // again and checks once more.
+    const platform::FileBytes file = platform::readRegularFile(m_source.path, format->maxBytes);
+    if (file.status == platform::FileBytes::Status::Read) {
+        try {
+            const std::vector<TableInFile> now = format->list(file.bytes);
+            if (now.size() == m_source.tables.size())
+                return tabulor::renameProblem(*format, file.bytes, now, names);
+        } catch (const FormatError&) {
+        }
+    }
+    return tabulor::renameProblem(*format, QByteArray(), m_source.tables, names);
+}
+
+QString TableDocument::renameTable(int index, const QString& name) {
+    if (index >= 0 && index < tableCount() && name == tableName(index))
+        return {};
+    if (QString problem = renameProblem(index, name); !problem.isEmpty())
+        return problem;
+    m_slots[size_t(index)]->undo.push(new RenameStep(this, index, tableName(index), name));
+    return {};
+}
+
+std::map<int, QString> TableDocument::renamedTables() const {
+    std::map<int, QString> names;
+    for (int i = 0; i < tableCount(); ++i)
+        if (m_slots[size_t(i)]->name != m_slots[size_t(i)]->savedName)
+            names.emplace(i, m_slots[size_t(i)]->name);
+    return names;
+}
+
+void TableDocument::setTableName(int index, const QString& name) {
+    m_slots[size_t(index)]->name = name;
+    emit tableChanged(index);
+}
+
 void TableDocument::moveTable(int from, int to) {
     const int n = tableCount();
     if (from == to || from < 0 || to < 0 || from >= n || to >= n)
@@ -291,6 +350,7 @@ void TableDocument::setSource(const TableSource& source) {
     for (const auto& slot : m_slots) {
         const QSignalBlocker quiet(&slot->undo);
         slot->undo.setClean();
+        slot->savedName = slot->name;
     }
     emit sourceChanged();
     for (int i = 0; i < tableCount(); ++i)
@@ -311,6 +371,20 @@ DrawingStep::DrawingStep(TableDocument* document, int table, const RasterBits& a
                          bool processAfter, const QString& text)
     : QUndoCommand(text), m_document(document), m_table(table), m_other(after),
       m_otherProcessed(processAfter) {}
+
+RenameStep::RenameStep(TableDocument* document, int table, const QString& from, const QString& to)
+    : QUndoCommand(QStringLiteral("Rename %1 to %2").arg(from, to)), m_document(document),
+      m_table(table), m_from(from), m_to(to) {}
+
+void RenameStep::undo() {
+    m_document->setCurrentTable(m_table);
+    m_document->setTableName(m_table, m_from);
+}
+
+void RenameStep::redo() {
+    m_document->setCurrentTable(m_table);
+    m_document->setTableName(m_table, m_to);
+}
 
 void DrawingStep::undo() {
     swap();

@@ -14,6 +14,7 @@
 #include <QUndoCommand>
 #include <QUndoGroup>
 #include <QUndoStack>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -133,6 +134,14 @@ public:
     RasterBits drawingAt(int index) const;
     // Table `index` becomes `table`, one undo step in its own history (a paste into a slot).
     void applyTableAt(int index, const WaveTable& table, const QString& text);
+    // Table `index` takes the name `name`: one undo step in its own history, the table put on the
+    // raster. A name the file's toolchain refuses, or that the file (or the new bank's header)
+    // already uses, changes nothing; the reason is returned, else an empty text.
+    QString renameTable(int index, const QString& name);
+    // Why renameTable(index, name) would refuse, or an empty text.
+    QString renameProblem(int index, const QString& name) const;
+    // The tables whose names differ from what the file holds (index → new name).
+    std::map<int, QString> renamedTables() const;
     // The drawing of table `from` goes to slot `to`, those between shift by one; names stay with
     // their slots, as the firmware reads the tables by name. One step in each history that changed.
     void moveTable(int from, int to);
@@ -176,6 +185,7 @@ private:
     void saveCurrent();
     void loadCurrent();
     void resetSlots(int count);
+    void setTableName(int index, const QString& name);
 
     platform::Canvas m_raster;
     const platform::TColor m_pen;
@@ -191,6 +201,7 @@ private:
     int m_current = 0;
     TableSource m_source;
     friend class DrawingStep;
+    friend class RenameStep;
 };
 
 // One undo step of a table's drawing. It keeps one drawing only, the one to go to next, and
@@ -211,6 +222,20 @@ private:
     int m_table;
     RasterBits m_other;
     bool m_otherProcessed;
+};
+
+// The renaming of one table; like a drawing step, it puts its table on the raster first.
+class RenameStep : public QUndoCommand {
+public:
+    RenameStep(TableDocument* document, int table, const QString& from, const QString& to);
+    void undo() override;
+    void redo() override;
+
+private:
+    TableDocument* m_document;
+    int m_table;
+    QString m_from;
+    QString m_to;
 };
 
 } // namespace tabulor

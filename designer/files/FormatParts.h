@@ -69,6 +69,12 @@ WaveTable valuesOf(const QByteArray& bytes, const TableInFile& table);
 TableFileContent readSource(const TableFormat& format, const QByteArray& bytes, int index,
                             const QString& noTable);
 
+// A C file's text with its comments (and, when `strings`, the insides of string and character
+// literals) made spaces, line breaks kept, so that positions keep their bytes and lines.
+QByteArray withoutCComments(const QByteArray& text, bool strings);
+// Whether `word` is a keyword of C (up to C23) or of GNU C without underscores (asm, typeof).
+bool isCKeyword(QStringView word);
+
 // --- The formats' readers, writers and listers ---
 
 std::vector<TableInFile> listText(const QByteArray& bytes);

@@ -4,6 +4,7 @@
 
 #include "platform/Text.h"
 
+#include <QSet>
 #include <algorithm>
 #include <array>
 
@@ -153,11 +154,23 @@ void editsFor(const QByteArray& bytes, const TableInFile& where, const WaveTable
 } // namespace
 
 QByteArray rewriteTables(const TableFormat& format, const QByteArray& bytes,
-                         const std::map<int, WaveTable>& tables) {
+                         const std::map<int, WaveTable>& tables,
+                         const std::map<int, QString>& names) {
     if (!format.list)
         fail(QStringLiteral("a %1 file is not edited in place").arg(format.name.toLower()));
     const std::vector<TableInFile> inFile = format.list(bytes);
     std::vector<Edit> edits;
+    std::map<int, QString> renamed;
+    for (const auto& [index, name] : names)
+        if (index < 0 || index >= static_cast<int>(inFile.size()) ||
+            inFile[size_t(index)].name != name)
+            renamed.emplace(index, name);
+    if (const QString problem = renameProblem(format, bytes, inFile, renamed); !problem.isEmpty())
+        fail(problem);
+    for (const auto& [index, name] : renamed) {
+        const TextRegion& at = inFile[size_t(index)].nameRegion;
+        edits.push_back({at.begin, at.end, name.toLatin1()});
+    }
     for (const auto& [index, table] : tables) {
         if (index < 0 || index >= static_cast<int>(inFile.size()))
             fail(
@@ -172,7 +185,8 @@ QByteArray rewriteTables(const TableFormat& format, const QByteArray& bytes,
     std::sort(edits.begin(), edits.end(),
               [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
     QByteArray out;
-    out.reserve(bytes.size() + 3 * kValues * qsizetype(tables.size()));
+    out.reserve(bytes.size() + 3 * kValues * qsizetype(tables.size()) +
+                64 * qsizetype(renamed.size()));
     qsizetype copied = 0;
     for (const Edit& e : edits) {
         out.append(QByteArrayView(bytes).sliced(copied, e.begin - copied));
@@ -192,15 +206,23 @@ QString writeTableInPlace(const TableSource& source, const WaveTable& table) {
     return writeTablesInPlace(source, {{source.tableIndex, table}});
 }
 
-QString writeTablesInPlace(const TableSource& source, const std::map<int, WaveTable>& tables) {
+QString writeTablesInPlace(const TableSource& source, const std::map<int, WaveTable>& tables,
+                           const std::map<int, QString>& names) {
     const QString& path = source.path;
     const TableFormat* format = formatForFile(path);
     if (!format)
         return unknownType(path);
     if (!format->list)
         return fileMessage(path, QStringLiteral("not a table that can be edited in place"));
+    // Every table that changes, by its index when the file was opened.
+    std::vector<int> changed;
     for (const auto& entry : tables)
-        if (entry.first < 0 || entry.first >= static_cast<int>(source.tables.size()))
+        changed.push_back(entry.first);
+    for (const auto& entry : names)
+        if (!tables.count(entry.first))
+            changed.push_back(entry.first);
+    for (int index : changed)
+        if (index < 0 || index >= static_cast<int>(source.tables.size()))
             return fileMessage(path, QStringLiteral("not a table that can be edited in place"));
     // Read again: whatever changed in the file since it was opened is kept too.
     QByteArray bytes;
@@ -209,7 +231,9 @@ QString writeTablesInPlace(const TableSource& source, const std::map<int, WaveTa
     try {
         const std::vector<TableInFile> now = format->list(bytes);
         std::map<int, WaveTable> found;
-        for (const auto& [opened, table] : tables) {
+        std::map<int, QString> foundNames;
+        QSet<int> seen;
+        for (const int opened : changed) {
             const QString& name = source.tables[size_t(opened)].name;
             int index = opened;
             if (index >= static_cast<int>(now.size()) || now[size_t(index)].name != name) {
@@ -221,12 +245,17 @@ QString writeTablesInPlace(const TableSource& source, const std::map<int, WaveTa
                                            .arg(platform::escaped(name)));
                 index = static_cast<int>(it - now.begin());
             }
-            if (!found.emplace(index, table).second)
+            if (seen.contains(index))
                 return fileMessage(
                     path,
                     QStringLiteral("the table \"%1\" is given twice").arg(platform::escaped(name)));
+            seen.insert(index);
+            if (const auto table = tables.find(opened); table != tables.end())
+                found.emplace(index, table->second);
+            if (const auto renamed = names.find(opened); renamed != names.end())
+                foundNames.emplace(index, renamed->second);
         }
-        const QByteArray edited = rewriteTables(*format, bytes, found);
+        const QByteArray edited = rewriteTables(*format, bytes, found, foundNames);
         if (edited == bytes)
             return {};
         return writeBytes(path, edited);

@@ -248,12 +248,8 @@ QByteArray writeText(const TableFileSource& source, const QString&) {
     return (tableLines(source.table).join(u'\n') + u'\n').toUtf8();
 }
 
-namespace {
-
 // --- C header --------------------------------------------------------------------------------
 
-// Comments and the insides of string and character literals become spaces, line breaks kept, so
-// positions keep their bytes and lines.
 QByteArray withoutCComments(const QByteArray& text, bool strings) {
     QByteArray out = text;
     const qsizetype n = out.size();
@@ -290,9 +286,11 @@ QByteArray withoutCComments(const QByteArray& text, bool strings) {
     return out;
 }
 
-// The name an initializer gives its table: the array's (`saw` in `const uint8_t saw[256]
-// PROGMEM =`), else the last identifier before the `=`.
-QString initializedName(const QByteArray& code, qsizetype equals) {
+namespace {
+
+// Where the name an initializer gives its table stands in `code`: the array's (`saw` in `const
+// uint8_t saw[256] PROGMEM =`), else the last identifier before the `=`; begin == end for none.
+std::pair<qsizetype, qsizetype> initializedName(const QByteArray& code, qsizetype equals) {
     qsizetype from = equals;
     while (from > 0 && code[from - 1] != ';' && code[from - 1] != '}' && code[from - 1] != '{' &&
            code[from - 1] != '\n')
@@ -333,7 +331,8 @@ QString initializedName(const QByteArray& code, qsizetype equals) {
             --end;
         const QByteArrayView name = identifierEndingAt(end);
         if (!name.isEmpty())
-            return QString::fromLatin1(name);
+            return {from + (name.data() - before.data()),
+                    from + (name.data() - before.data()) + name.size()};
         close = open;
     }
     // Else the last identifier.
@@ -342,12 +341,13 @@ QString initializedName(const QByteArray& code, qsizetype equals) {
             continue;
         const QByteArrayView name = identifierEndingAt(end);
         if (!name.isEmpty())
-            return QString::fromLatin1(name);
+            return {from + (name.data() - before.data()),
+                    from + (name.data() - before.data()) + name.size()};
         // Digits only: the word before them.
         while (end > 1 && word(before[end - 2]))
             --end;
     }
-    return {};
+    return {equals, equals};
 }
 
 // The regions of [from, to) outside comments: a comment between numbers is no number.
@@ -388,9 +388,11 @@ std::vector<TableInFile> listHeader(const QByteArray& bytes) {
         // Only an initializer (`= {`) holds a table; function bodies and structs do not.
         if (before > 0 && code[before - 1] == '=') {
             checkTableCount(tables.size() + 1);
-            QString name = initializedName(code, before - 1);
-            tables.push_back(
-                {std::move(name), outsideComments(bytes, noComments, at + 1, close, lines)});
+            const auto [nameBegin, nameEnd] = initializedName(code, before - 1);
+            TextRegion nameRegion{nameBegin, nameEnd, lines.lineOf(nameBegin), NumberSpelling::C};
+            tables.push_back({QString::fromLatin1(code.sliced(nameBegin, nameEnd - nameBegin)),
+                              outsideComments(bytes, noComments, at + 1, close, lines),
+                              nameRegion});
             at = close + 1;
         } else {
             at = at + 1;
@@ -512,6 +514,7 @@ std::vector<TableInFile> listAssembler(const QByteArray& bytes) {
     // The last label, made a table only once a data line follows it (a file may hold millions of
     // labels of code).
     QByteArray label;
+    TextRegion labelRegion{};
     bool pending = false;
     bool open = false;
     int lineNumber = 1;
@@ -526,6 +529,11 @@ std::vector<TableInFile> listAssembler(const QByteArray& bytes) {
         if (!h.label.isEmpty()) {
             label.resize(0);
             label.append(h.label);
+            const qsizetype at = h.label.data() - bytes.constData();
+            int labelLine = first;
+            for (qsizetype i = line.data() - bytes.constData(); i < at; ++i)
+                labelLine += bytes[i] == '\n';
+            labelRegion = {at, at + h.label.size(), labelLine, h.spelling};
             pending = true;
         }
         if (h.dataEnd < 0)
@@ -533,7 +541,7 @@ std::vector<TableInFile> listAssembler(const QByteArray& bytes) {
         if (pending || !open)
             checkTableCount(tables.size() + 1);
         if (pending)
-            tables.push_back({QString::fromLatin1(label), {}});
+            tables.push_back({QString::fromLatin1(label), {}, labelRegion});
         else if (!open)
             tables.push_back({QString(), {}});
         pending = false;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/files/TableFiles.h"
 
-#include "designer/files/FileAccess.h"
 #include "designer/files/FormatParts.h"
+#include "platform/FileAccess.h"
 #include "platform/Text.h"
 
 #include <QDir>
@@ -45,13 +45,15 @@ const TableFormat kFormats[] = {
      4 * kMiB,
      readHeader,
      writeHeader,
-     listHeader},
+     listHeader,
+     NameRule::C},
     {QStringLiteral("AVR assembler"),
      {QStringLiteral("inc"), QStringLiteral("asm")},
      4 * kMiB,
      readAssembler,
      writeAssembler,
-     listAssembler},
+     listAssembler,
+     NameRule::Label},
     {QStringLiteral("Text"),
      {QStringLiteral("txt"), QStringLiteral("csv")},
      1 * kMiB,
@@ -107,18 +109,18 @@ QString unknownType(const QString& path) {
 
 // A file's bytes as its format bounds them, or the message naming the file.
 QString readBounded(const QString& path, const TableFormat& format, QByteArray& bytes) {
-    FileBytes got = readRegularFile(path, format.maxBytes);
+    platform::FileBytes got = platform::readRegularFile(path, format.maxBytes);
     switch (got.status) {
-    case FileBytes::Status::Read:
+    case platform::FileBytes::Status::Read:
         bytes = std::move(got.bytes);
         return {};
-    case FileBytes::Status::TooLarge:
+    case platform::FileBytes::Status::TooLarge:
         return fileMessage(path,
                            QStringLiteral("%1 bytes, more than a %2 file can need (%3 at most)")
                                .arg(got.size)
                                .arg(format.name.toLower())
                                .arg(format.maxBytes));
-    case FileBytes::Status::Refused:
+    case platform::FileBytes::Status::Refused:
         break;
     }
     return fileMessage(path, got.error);
@@ -127,9 +129,9 @@ QString readBounded(const QString& path, const TableFormat& format, QByteArray& 
 // Writes `bytes` to `path` through a temporary file beside it, never over what is not a regular
 // file; the message naming the file, or an empty text.
 QString writeBytes(const QString& path, const QByteArray& bytes) {
-    if (const QString why = notReplaceable(path); !why.isEmpty())
+    if (const QString why = platform::notReplaceable(path); !why.isEmpty())
         return fileMessage(path, why + QStringLiteral("; nothing written"));
-    ignoreFileSizeSignal();
+    platform::ignoreFileSizeSignal();
     QSaveFile file(path);
     // Unbuffered, so a short write (a full disk) is seen here and not lost in a flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -273,21 +275,6 @@ QStringList tableLines(const WaveTable& table) {
 }
 
 QString identifierFor(const QString& fileName) {
-    static const QStringList keywords = {
-        QStringLiteral("auto"),     QStringLiteral("break"),    QStringLiteral("case"),
-        QStringLiteral("char"),     QStringLiteral("const"),    QStringLiteral("continue"),
-        QStringLiteral("default"),  QStringLiteral("do"),       QStringLiteral("double"),
-        QStringLiteral("else"),     QStringLiteral("enum"),     QStringLiteral("extern"),
-        QStringLiteral("float"),    QStringLiteral("for"),      QStringLiteral("goto"),
-        QStringLiteral("if"),       QStringLiteral("inline"),   QStringLiteral("int"),
-        QStringLiteral("long"),     QStringLiteral("register"), QStringLiteral("restrict"),
-        QStringLiteral("return"),   QStringLiteral("short"),    QStringLiteral("signed"),
-        QStringLiteral("sizeof"),   QStringLiteral("static"),   QStringLiteral("struct"),
-        QStringLiteral("switch"),   QStringLiteral("typedef"),  QStringLiteral("union"),
-        QStringLiteral("unsigned"), QStringLiteral("void"),     QStringLiteral("volatile"),
-        QStringLiteral("while"),    QStringLiteral("bool"),     QStringLiteral("true"),
-        QStringLiteral("false"),
-    };
     QString id = QFileInfo(fileName).completeBaseName();
     for (QChar& c : id)
         if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_')))
@@ -295,7 +282,7 @@ QString identifierFor(const QString& fileName) {
     // Names that start with an underscore are the compiler's; with a digit, no name at all.
     if (id.isEmpty() || !(id[0].unicode() < 128 && id[0].isLetter()))
         id.prepend(QStringLiteral("table_"));
-    if (keywords.contains(id))
+    if (isCKeyword(id))
         id += QStringLiteral("_table");
     return id;
 }

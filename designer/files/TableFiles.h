@@ -33,11 +33,13 @@ struct TextRegion {
 };
 
 // One table in a source file (a header's array, an assembler label's .db lines, a text file's
-// numbers): its name, empty when it has none, and the regions that hold its numbers. Saving in
-// place changes bytes inside these regions only.
+// numbers): its name, empty when it has none, the regions that hold its numbers, and where its
+// name stands (the array's name in its declaration, the label before its colon; empty, begin ==
+// end, when it has none). Saving in place changes bytes inside these regions only.
 struct TableInFile {
     QString name;
     std::vector<TextRegion> regions;
+    TextRegion nameRegion{};
     // The bytes from its first number's region to its last's.
     qsizetype begin() const { return regions.empty() ? 0 : regions.front().begin; }
     qsizetype end() const { return regions.empty() ? 0 : regions.back().end; }
@@ -56,6 +58,11 @@ enum class SaveMode {
 };
 
 struct TableFormat;
+
+// What a format's toolchain takes as the name of a table: a C identifier that is no keyword
+// (avr-gcc), a label that avra and GNU as both accept (letter case does not count to avra), or
+// no name at all.
+enum class NameRule { None, C, Label };
 
 // Where a table comes from, and so what a save may do with its file: the file, the format that
 // reads and writes it, how it was read, and for a source file every table it holds.
@@ -107,6 +114,7 @@ struct TableFormat {
     TableFileContent (*read)(const QByteArray& bytes);
     QByteArray (*write)(const TableFileSource& source, const QString& fileName);
     std::vector<TableInFile> (*list)(const QByteArray& bytes);
+    NameRule names = NameRule::None;
 };
 
 // What is wrong with a file's content, without the file's name.
@@ -136,6 +144,16 @@ TableReadResult readTableFile(const QString& path);
 TableReadResult readTableFile(const QString& path, int tableIndex);
 TableReadResult readTableFile(const QString& path, const QString& tableName);
 
+// Why `name` cannot name a table of a file in `format`, as a message says it (the name quoted
+// and escaped), or an empty text when it can.
+QString tableNameProblem(const TableFormat& format, const QString& name);
+// Why the tables of a source file's `bytes` (`tables`, as its format lists them) cannot take the
+// new names `names` (index into tables → name): a name the toolchain refuses, a table without a
+// name in the file, a name given twice, or one the file uses for anything else (another table, a
+// type, a macro, a label); compared as the toolchain compares them. Empty when they can.
+QString renameProblem(const TableFormat& format, const QByteArray& bytes,
+                      const std::vector<TableInFile>& tables, const std::map<int, QString>& names);
+
 // Writes a file in the format its extension chooses, through a temporary file in the same folder
 // that replaces the target only once it is complete. A target that is, through any links, not a
 // regular file (a device, a FIFO, a folder) is refused and left alone. The file's name and what
@@ -146,17 +164,22 @@ QString writeTableFile(const QString& path, const TableFileSource& source);
 // SaveMode::InPlace) as its table source.tableIndex: see writeTablesInPlace.
 QString writeTableInPlace(const TableSource& source, const WaveTable& table);
 // Saves several tables of a source file in one write. `tables` maps an index into source.tables
-// to the table's new values. The file is read again, each table found at the same index with the
+// to the table's new values, `names` to its new name (renameProblem says which are refused; only
+// the name's bytes in its declaration or label change, and the file's other uses of the old name
+// stay as they are). The file is read again, each table found at the same index with the
 // same name (or else by its name), and only its numbers that differ are rewritten, each spelled
 // as it was where the toolchain reads that spelling as the new value (decimal, 0x or $ hex,
 // letter case, leading zeros); every other byte stays. When any table cannot be written, nothing
 // is. Written as writeTableFile writes. The file's name and what went wrong, or an empty text.
-QString writeTablesInPlace(const TableSource& source, const std::map<int, WaveTable>& tables);
+QString writeTablesInPlace(const TableSource& source, const std::map<int, WaveTable>& tables,
+                           const std::map<int, QString>& names = {});
 // The same on bytes: the file `bytes` of a source format with the numbers of its tables
-// replaced (index → new values). Throws FormatError, naming the table, when any of them does not
-// read; then nothing is replaced.
+// replaced (index → new values) and its tables renamed (index → new name). Throws FormatError,
+// naming the table, when any of them does not read or a name is refused; then nothing is
+// replaced.
 QByteArray rewriteTables(const TableFormat& format, const QByteArray& bytes,
-                         const std::map<int, WaveTable>& tables);
+                         const std::map<int, WaveTable>& tables,
+                         const std::map<int, QString>& names = {});
 // One table: the file `bytes` with the numbers of its table `tableIndex` replaced by `table`.
 QByteArray rewriteTable(const TableFormat& format, const QByteArray& bytes, int tableIndex,
                         const WaveTable& table);

@@ -9,10 +9,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tabulor {
@@ -37,6 +40,40 @@ QPixmap curveOf(const std::optional<WaveTable>& table, const QPalette& palette) 
     return pixmap;
 }
 
+// Edits a table's name in place: the editor starts from the name without its mark, and what is
+// typed goes to the document as a rename instead of into the list, which follows the document.
+class NameDelegate : public QStyledItemDelegate {
+public:
+    NameDelegate(BankStrip* strip, TableDocument* document)
+        : QStyledItemDelegate(strip), m_strip(strip), m_document(document) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override {
+        auto* editor = new QLineEdit(parent);
+        editor->setObjectName(QStringLiteral("bankTableName"));
+        return editor;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        static_cast<QLineEdit*>(editor)->setText(m_document->tableName(index.row()));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*,
+                      const QModelIndex& index) const override {
+        const QString name = static_cast<QLineEdit*>(editor)->text();
+        const int row = index.row();
+        if (name == m_document->tableName(row))
+            return;
+        // Once the editor is closed: a refusal's message box must not take the focus from an
+        // editor that is still committing.
+        QTimer::singleShot(0, m_strip, [strip = m_strip, row, name] {
+            platform::guarded(strip, [&] { strip->renameTable(row, name); });
+        });
+    }
+
+private:
+    BankStrip* m_strip;
+    TableDocument* m_document;
+};
+
 } // namespace
 
 BankStrip::BankStrip(TableDocument* document, QWidget* designer, const QList<QAction*>& shared,
@@ -57,6 +94,8 @@ BankStrip::BankStrip(TableDocument* document, QWidget* designer, const QList<QAc
     m_list->setGridSize(QSize(kCurveSide + 24, kCurveSide + 28));
     m_list->setUniformItemSizes(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    m_list->setItemDelegate(new NameDelegate(this, m_document));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_list);
@@ -106,11 +145,14 @@ BankStrip::BankStrip(TableDocument* document, QWidget* designer, const QList<QAc
 
 void BankStrip::refresh() {
     m_refreshing = true;
-    m_list->clear();
-    for (int i = 0; i < m_document->tableCount(); ++i) {
+    // The items stay while their number does: a click that is the first half of a double-click
+    // on a name must find its item still there.
+    if (m_list->count() != m_document->tableCount())
+        m_list->clear();
+    for (int i = m_list->count(); i < m_document->tableCount(); ++i) {
         auto* item = new QListWidgetItem(m_list);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
-        item->setData(Qt::ToolTipRole, QStringLiteral("Ctrl+%1").arg(i + 1));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+                       Qt::ItemIsEditable);
     }
     for (int i = 0; i < m_document->tableCount(); ++i)
         updateEntry(i);
@@ -126,6 +168,7 @@ void BankStrip::updateEntry(int index) {
     QListWidgetItem* item = m_list->item(index);
     if (!item)
         return;
+    item->setData(Qt::ToolTipRole, QStringLiteral("Ctrl+%1").arg(index + 1));
     item->setText(m_document->tableName(index) +
                   (m_document->isTableModified(index) ? QStringLiteral("*") : QString()));
     item->setIcon(QIcon(curveOf(m_document->tableAt(index), palette())));
@@ -146,6 +189,13 @@ void BankStrip::pasteTable(int index) {
     m_document->applyTableAt(index, *typed.table, QStringLiteral("Paste"));
 }
 
+void BankStrip::renameTable(int index, const QString& name) {
+    const QString old = m_document->tableName(index);
+    const QString problem = m_document->renameTable(index, name);
+    if (!problem.isEmpty())
+        platform::showError(this, QStringLiteral("%1 is not renamed: %2.").arg(old, problem));
+}
+
 void BankStrip::showMenu(const QPoint& pos) {
     const int row = m_list->indexAt(pos).row();
     auto* menu = new QMenu(this);
@@ -155,6 +205,10 @@ void BankStrip::showMenu(const QPoint& pos) {
                         [this, row] { platform::guarded(this, [&] { copyTable(row); }); });
         menu->addAction(QStringLiteral("Paste table"), this,
                         [this, row] { platform::guarded(this, [&] { pasteTable(row); }); });
+        menu->addAction(QStringLiteral("Rename…"), this, [this, row] {
+            if (QListWidgetItem* item = m_list->item(row))
+                m_list->editItem(item);
+        });
         menu->addSeparator();
     }
     menu->addAction(m_newBank);

@@ -15,7 +15,8 @@ class TableDocument;
 // from its file), in a window of its own beside the designer, so that the designer's layout
 // stays as it is. A click puts a table on the raster; dragging one moves its wave to another
 // slot; its menu copies a table as the 256 numbers of the text and pastes such a text into a
-// slot, so a copy from one file pastes into another.
+// slot, so a copy from one file pastes into another. A table's name is edited in place (a
+// double-click, F2, or Rename… in its menu); the document decides whether the name is taken.
 class BankStrip : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,8 @@ public:
     // The text of table `index`, or the table made from the clipboard's text into slot `index`.
     void copyTable(int index);
     void pasteTable(int index);
+    // Asks the document to rename table `index`; a refusal is shown, and the old name stays.
+    void renameTable(int index, const QString& name);
 
 public slots:
     // Every entry anew from the document.

@@ -172,6 +172,7 @@ void TForm1::createCommands() {
     connect(Document, &TableDocument::processed, this, &TForm1::showProcessed);
     connect(Document, &TableDocument::sourceChanged, this, &TForm1::updateCaption);
     connect(Document, &TableDocument::modifiedChanged, this, &TForm1::updateCaption);
+    connect(Document, &TableDocument::tableChanged, this, &TForm1::updateCaption);
     connect(cbAuto, &QCheckBox::toggled, Document, &TableDocument::setAutoProcess);
     Document->setAutoProcess(cbAuto->isChecked());
 
@@ -180,6 +181,8 @@ void TForm1::createCommands() {
     QUndoGroup* history = Document->undoGroup();
     undoAction = history->createUndoAction(this);
     redoAction = history->createRedoAction(this);
+    undoAction->setObjectName(QStringLiteral("undoAction"));
+    redoAction->setObjectName(QStringLiteral("redoAction"));
     undoAction->setShortcuts(QKeySequence::Undo);
     redoAction->setShortcuts(redoKeys());
     for (QAction* action : {undoAction, redoAction}) {

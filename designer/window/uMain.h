@@ -47,35 +47,21 @@ public:
     platform::TColor penColor() const { return fPenColor; }
     platform::TColor brushColor() const { return fBrushColor; }
 
-    // The controls, by the names their handlers carry. The preset buttons in GroupBox1 are made
-    // from the presets table and found by their object names.
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    RasterView* Image1;
-    QChartView* Chart1;
-    QLineSeries* Series1;
-    OutputMemo* Memo1;
-    QLabel* lbX;
-    QLabel* lbY;
-    QPushButton* btnClear;
-    QCheckBox* cbAuto;
-    QPushButton* btnConvert;
-    QLabel* Label4;
-    QGroupBox* GroupBox1;
-    QPushButton* Button7;
-    // The table, its file and its undo history; and the file commands on it.
-    TableDocument* Document;
-    TableCommands* Files;
-    // Undo and redo of the drawing, with the platform's standard keys.
-    QAction* undoAction;
-    QAction* redoAction;
-    // The tool window (made when first opened) and typed tables.
-    ToolCommands* Tools;
-    // The tables of a bank, made when the first bank opens; Ctrl+1…Ctrl+9, Ctrl+PgUp/PgDn.
-    BankStrip* Bank = nullptr;
-    QList<QAction*> tableKeys;
+    // The models behind the window, for the program's start and for what drives the window from
+    // outside (tests, benches). The controls stay the window's own: find them by object name.
+    TableDocument* document() const { return Document; }
+    TableCommands* fileCommands() const { return Files; }
+    ToolCommands* toolCommands() const { return Tools; }
 
+protected:
+    // Double-clicks on Label4 go to Memo1DblClick; files dropped on the memo open.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
     void FormCreate(QObject* sender);
     void Image1MouseDown(QObject* sender, Qt::MouseButton button, Qt::MouseButtons held, int x,
                          int y);
@@ -92,15 +78,6 @@ public:
     // keys act on the drawing rather than on the memo's text.
     void takeFocusFromMemo();
 
-protected:
-    // Double-clicks on Label4 go to Memo1DblClick; files dropped on the memo open.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-private:
     void createControls();
     void createCommands();
     // Chart1 and Memo1 show the table the document's last process() made.
@@ -109,6 +86,35 @@ private:
     // The bank strip shown beside the window while the document is a bank, hidden otherwise.
     void showBank();
     void showMemoMenu(const QPoint& pos);
+
+    // The controls, by the names their handlers carry; each has that name as its object name.
+    // The preset buttons in GroupBox1 are made from the presets table and named by it.
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    RasterView* Image1 = nullptr;
+    QChartView* Chart1 = nullptr;
+    QLineSeries* Series1 = nullptr;
+    OutputMemo* Memo1 = nullptr;
+    QLabel* lbX = nullptr;
+    QLabel* lbY = nullptr;
+    QPushButton* btnClear = nullptr;
+    QCheckBox* cbAuto = nullptr;
+    QPushButton* btnConvert = nullptr;
+    QLabel* Label4 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QPushButton* Button7 = nullptr;
+    // The table, its file and its undo history; and the file commands on it.
+    TableDocument* Document = nullptr;
+    TableCommands* Files = nullptr;
+    // Undo and redo of the drawing, with the platform's standard keys.
+    QAction* undoAction = nullptr;
+    QAction* redoAction = nullptr;
+    // The tool window (made when first opened) and typed tables.
+    ToolCommands* Tools = nullptr;
+    // The tables of a bank, made when the first bank opens; Ctrl+1…Ctrl+9, Ctrl+PgUp/PgDn.
+    BankStrip* Bank = nullptr;
+    QList<QAction*> tableKeys;
 
     QString fBaseTitle;
     platform::TColor fPenColor = platform::clBlack;

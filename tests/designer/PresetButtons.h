@@ -2,7 +2,7 @@
 #pragma once
 
 #include "designer/raster/Presets.h"
-#include "designer/window/uMain.h"
+#include "tests/designer/WindowDriver.h"
 
 #include <QGroupBox>
 #include <QPushButton>
@@ -15,7 +15,8 @@ inline int presetCode(const char* caption) {
 
 // The preset button in GroupBox1 that reads `caption`, or nullptr.
 inline QPushButton* presetButton(const tabulor::TForm1& form, const QString& caption) {
-    for (QPushButton* b : form.GroupBox1->findChildren<QPushButton*>())
+    for (QPushButton* b :
+         windowdriver::control<QGroupBox>(form, "GroupBox1")->findChildren<QPushButton*>())
         if (b->text() == caption)
             return b;
     return nullptr;

@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     const QStringList args = QApplication::arguments();
     const qsizetype grab = args.indexOf(QStringLiteral("--grab"));
     tabulor::TForm1 form;
-    tabulor::PlaybackView view(form.Document);
+    tabulor::PlaybackView view(form.document());
     view.setWindowTitle(QStringLiteral("What the generator plays"));
     view.resize(760, 720);
     form.show();

@@ -2,8 +2,11 @@
 // Tabulor's document without a window: its steps, its undo history and clean state, and the entry
 // point a table-making tool uses.
 #include "designer/document/TableDocument.h"
+#include "designer/files/BankHeader.h"
+#include "tests/designer/FirmwareHeader.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -29,6 +32,14 @@ WaveTable ramp(int from) {
     for (size_t x = 0; x < t.size(); ++x)
         t[x] = static_cast<std::uint8_t>((from + int(x)) % 256);
     return t;
+}
+
+// A new bank of the generator's five tables, each a ramp of its own.
+void openNewBank(TableDocument& doc) {
+    std::vector<TableDocument::NamedTable> tables;
+    for (const QString& name : tabulor::bankTableNames())
+        tables.push_back({name, ramp(int(tables.size()) * 40)});
+    doc.openBank(tables, {}, 0);
 }
 
 } // namespace
@@ -375,6 +386,104 @@ private slots:
         doc.undoGroup()->undo();
         QCOMPARE(doc.tableAt(2), std::optional<WaveTable>(ramp(100)));
         QCOMPARE(doc.tableAt(0), std::optional<WaveTable>(ramp(50)));
+    }
+
+    // A rename is a step in its table's own history, with the table put on the raster: undone it
+    // leaves the table unchanged again, mixed with drawing steps each undoes its own change.
+    void renameIsAStepOfItsTable() {
+        TableDocument doc(clYellow, clBlack);
+        openNewBank(doc);
+        QSignalSpy changed(&doc, &TableDocument::tableChanged);
+        QCOMPARE(doc.renameTable(2, QStringLiteral("bass")), QString());
+        QCOMPARE(doc.currentTable(), 2);
+        QCOMPARE(doc.tableName(2), QStringLiteral("bass"));
+        QVERIFY(changed.contains({2}));
+        QVERIFY(doc.isTableModified(2) && !doc.isTableModified(0));
+        QCOMPARE(doc.renamedTables(), (std::map<int, QString>{{2, "bass"}}));
+        // Twice in a row, then a drawing: three steps of table 2 only.
+        QCOMPARE(doc.renameTable(2, QStringLiteral("lead")), QString());
+        doc.applyTable(ramp(9), QStringLiteral("Smooth"));
+        QCOMPARE(doc.undoStackAt(2)->count(), 3);
+        QCOMPARE(doc.undoStackAt(0)->count(), 0);
+        doc.setCurrentTable(0);
+        doc.undoStackAt(2)->undo();
+        QCOMPARE(doc.tableAt(2), std::optional<WaveTable>(ramp(80)));
+        QCOMPARE(doc.tableName(2), QStringLiteral("lead"));
+        doc.undoGroup()->undo();
+        QCOMPARE(doc.tableName(2), QStringLiteral("bass"));
+        doc.undoGroup()->undo();
+        QCOMPARE(doc.tableName(2), QStringLiteral("USER3"));
+        QVERIFY(!doc.isTableModified(2));
+        QVERIFY(doc.renamedTables().empty());
+        doc.undoGroup()->redo();
+        QCOMPARE(doc.tableName(2), QStringLiteral("bass"));
+        QCOMPARE(doc.tableAt(2), std::optional<WaveTable>(ramp(80)));
+        // Saved: the new name is the file's, and undoing the rename now changes the table.
+        doc.setSource(doc.source());
+        QVERIFY(!doc.isTableModified(2));
+        QVERIFY(doc.renamedTables().empty());
+        doc.undoGroup()->undo();
+        QCOMPARE(doc.renamedTables(), (std::map<int, QString>{{2, "USER3"}}));
+        QVERIFY(doc.isTableModified(2));
+        // The same name again is no step.
+        QCOMPARE(doc.renameTable(2, QStringLiteral("USER3")), QString());
+        QCOMPARE(doc.undoStackAt(2)->index(), 0);
+    }
+
+    // A refused name changes nothing; the names are checked against the file as it will be
+    // written: a new bank's header, or the file with the renames not yet saved.
+    void renameChecksTheFile_data() {
+        QTest::addColumn<bool>("inFile");
+        QTest::addColumn<QStringList>("before"); // "index=name", renamed first
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("new bank: the name of another table")
+            << false << QStringList{} << 0 << "USER2"
+            << "\"USER2\" is the name of another table";
+        QTest::newRow("new bank: a word of the header it is written as")
+            << false << QStringList{} << 0 << "PROGMEM"
+            << "\"PROGMEM\" is already used in the file";
+        QTest::newRow("new bank: a name renamed away is free")
+            << false << QStringList{"1=bass"} << 0 << "USER2" << QString();
+        QTest::newRow("new bank: a C keyword") << false << QStringList{} << 4 << "int"
+                                               << "\"int\" is a C keyword";
+        QTest::newRow("file: a macro of the file") << true << QStringList{} << 2 << "WAVE_COUNT"
+                                                   << "\"WAVE_COUNT\" is already used in the file";
+        QTest::newRow("file: the name of a rename not yet saved")
+            << true << QStringList{"0=bass"} << 1 << "bass"
+            << "\"bass\" is the name of another table";
+        QTest::newRow("file: a name renamed away and not yet saved is free")
+            << true << QStringList{"0=bass"} << 1 << "sine" << QString();
+    }
+    void renameChecksTheFile() {
+        QFETCH(bool, inFile);
+        QFETCH(QStringList, before);
+        QFETCH(int, index);
+        QFETCH(QString, name);
+        QFETCH(QString, problem);
+        TableDocument doc(clYellow, clBlack);
+        QTemporaryDir dir;
+        if (inFile) {
+            const QString path = dir.filePath(QStringLiteral("waves.h"));
+            QVERIFY(tablecases::writeAll(path, tablecases::firmwareHeader("\n")));
+            const tabulor::TableReadResult read = tabulor::readTableFile(path);
+            QCOMPARE(read.error, QString());
+            std::vector<TableDocument::NamedTable> tables;
+            for (const tabulor::TableInFile& t : read.content.source.tables)
+                tables.push_back({t.name, ramp(0)});
+            doc.openBank(tables, read.content.source, 0);
+        } else {
+            openNewBank(doc);
+        }
+        for (const QString& rename : before)
+            QCOMPARE(doc.renameTable(rename.section(u'=', 0, 0).toInt(), rename.section(u'=', 1)),
+                     QString());
+        const QString old = doc.tableName(index);
+        const int steps = doc.undoStackAt(index)->count();
+        QCOMPARE(doc.renameTable(index, name), problem);
+        QCOMPARE(doc.tableName(index), problem.isEmpty() ? name : old);
+        QCOMPARE(doc.undoStackAt(index)->count(), steps + (problem.isEmpty() ? 1 : 0));
     }
 };
 

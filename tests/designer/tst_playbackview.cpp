@@ -8,6 +8,7 @@
 #include "designer/raster/Presets.h"
 #include "designer/wave/Harmonics.h"
 #include "designer/window/uMain.h"
+#include "tests/designer/WindowDriver.h"
 
 #include <QAbstractAxis>
 #include <QApplication>
@@ -39,6 +40,7 @@ using tabulor::LineKind;
 using tabulor::PlaybackView;
 using tabulor::TForm1;
 using tabulor::WaveTable;
+using windowdriver::clearButton;
 
 namespace {
 
@@ -410,8 +412,8 @@ private slots:
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.preset(tabulor::findPreset("SQR")->code);
-        const WaveTable square = *form.Document->table();
-        PlaybackView view(form.Document);
+        const WaveTable square = *form.document()->table();
+        PlaybackView view(form.document());
         // An odd word: the harmonics from above Fs/2 fall between the table's own.
         view.frequencyField->setValue(47000);
         QVERIFY(shownAndSettled(view));
@@ -429,12 +431,12 @@ private slots:
         QVERIFY(limited != square);
 
         for (int round = 0; round < 2; ++round) {
-            const int steps = form.Document->undoStack()->index();
+            const int steps = form.document()->undoStack()->index();
             QVERIFY(view.bandLimitButton->isEnabled());
             QTest::mouseClick(view.bandLimitButton, Qt::LeftButton);
-            QCOMPARE(form.Document->table(), limited);
-            QCOMPARE(form.Document->undoStack()->index(), steps + 1);
-            QCOMPARE(form.Document->undoStack()->undoText(), QStringLiteral("Band-limit for f"));
+            QCOMPARE(form.document()->table(), limited);
+            QCOMPARE(form.document()->undoStack()->index(), steps + 1);
+            QCOMPARE(form.document()->undoStack()->undoText(), QStringLiteral("Band-limit for f"));
             waitShown(view);
             QCOMPARE(view.shownTable(), limited);
             // What folded back is gone: only the hold's steps are left to alias.
@@ -443,9 +445,9 @@ private slots:
 
             QApplication::setActiveWindow(&form);
             QVERIFY(QTest::qWaitForWindowActive(&form));
-            form.btnClear->setFocus();
-            QTest::keyClick(form.btnClear, Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(form.Document->table(), square);
+            clearButton(form)->setFocus();
+            QTest::keyClick(clearButton(form), Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(form.document()->table(), square);
             waitShown(view);
             QCOMPARE(view.shownTable(), square);
             QCOMPARE(strongestAlias(), spurBefore);

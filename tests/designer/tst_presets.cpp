@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "designer/window/Controls.h"
 #include "designer/raster/Presets.h"
+#include "designer/window/Controls.h"
 #include "designer/window/uMain.h"
 #include "tests/designer/MemoValues.h"
 #include "tests/designer/PresetButtons.h"
+#include "tests/designer/WindowDriver.h"
 
 #include <QGroupBox>
 #include <QLineSeries>
@@ -13,6 +14,10 @@
 #include <string_view>
 
 using tabulor::TForm1;
+using windowdriver::control;
+using windowdriver::memo;
+using windowdriver::raster;
+using windowdriver::series;
 
 namespace {
 
@@ -98,7 +103,7 @@ private slots:
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton);
 
-        const QStringList lines = form.Memo1->toPlainText().split(u'\n');
+        const QStringList lines = memo(form)->toPlainText().split(u'\n');
         QCOMPARE(lines.size(), 16);
         QCOMPARE(lines.first(), firstLine);
         QCOMPARE(lines.last(), lastLine);
@@ -110,7 +115,7 @@ private slots:
             QCOMPARE(values[s.x()], s.y());
 
         // The chart shows the same table, one point per column at value + 1.
-        const QList<QPointF> points = form.Series1->points();
+        const QList<QPointF> points = series(form)->points();
         QCOMPARE(points.size(), 256);
         for (int x = 0; x < 256; ++x)
             QCOMPARE(points[x], QPointF(x, values[x] + 1));
@@ -122,14 +127,14 @@ private slots:
         QStringList expected(8, repeatedLine(QStringLiteral("255")));
         expected += QStringList(7, repeatedLine(QStringLiteral("0")));
         expected << QStringLiteral("0,").repeated(15) + u'0';
-        QCOMPARE(form.Memo1->toPlainText().split(u'\n'), expected);
+        QCOMPARE(memo(form)->toPlainText().split(u'\n'), expected);
     }
 
     // Entries are raster rows, used unmirrored: each column holds exactly one pen pixel.
     void presetPaintsOneRowPerColumn() {
         TForm1 form;
         form.preset(presetCode("ECG"));
-        const platform::Canvas& c = form.Image1->canvas();
+        const platform::Canvas& c = raster(form)->canvas();
         QCOMPARE(c.pixel(50, 255), platform::clYellow);
         QCOMPARE(c.pixel(60, 0), platform::clYellow);
         const tabulor::PresetTable& ecg = tabulor::findPreset("ECG")->rows;
@@ -151,12 +156,13 @@ private slots:
         QCOMPARE(p.code, index);
         TForm1 form;
         form.preset(presetCode("SQR") == index ? presetCode("SIN") : presetCode("SQR"));
-        auto* b = form.GroupBox1->findChild<QPushButton*>(QString::fromLatin1(p.name));
+        auto* b = control<QGroupBox>(form, "GroupBox1")
+                      ->findChild<QPushButton*>(QString::fromLatin1(p.name));
         QVERIFY(b);
         QCOMPARE(b->text(), QString::fromLatin1(p.caption));
         QTest::mouseClick(b, Qt::LeftButton);
 
-        const platform::Canvas& c = form.Image1->canvas();
+        const platform::Canvas& c = raster(form)->canvas();
         const QList<int> values = memoValues(form);
         QCOMPARE(values.size(), 256);
         for (int x = 0; x < 256; ++x) {
@@ -169,17 +175,17 @@ private slots:
     void presetDiscardsDrawingAndRepeats() {
         TForm1 form;
         form.preset(presetCode("SAW"));
-        const QString saw = form.Memo1->toPlainText();
+        const QString saw = memo(form)->toPlainText();
         form.preset(presetCode("SIN"));
-        platform::Canvas& c = form.Image1->canvas();
+        platform::Canvas& c = raster(form)->canvas();
         c.setPenColor(platform::clYellow);
         c.setPenWidth(10);
         c.moveTo(0, 10);
         c.lineTo(255, 10);
         form.preset(presetCode("SAW"));
-        QCOMPARE(form.Memo1->toPlainText(), saw);
+        QCOMPARE(memo(form)->toPlainText(), saw);
         form.preset(presetCode("SAW"));
-        QCOMPARE(form.Memo1->toPlainText(), saw);
+        QCOMPARE(memo(form)->toPlainText(), saw);
     }
 
     void sinTableRows() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Table files without a window: every format's round trip, damaged files and their messages,
 // safe writes, the undo history, and a generated header built by the AVR compiler.
+#include "designer/files/BankHeader.h"
 #include "designer/files/TableFiles.h"
 #include "designer/raster/Extraction.h"
 #include "designer/raster/Presets.h"
@@ -90,6 +91,28 @@ QList<int> changedLines(const QString& before, const QString& after) {
 
 int lineAt(const QByteArray& bytes, qsizetype pos) {
     return int(bytes.left(pos).count('\n')) + 1;
+}
+
+// An assembler file of two labelled tables as .db lines, a table of their addresses that names
+// them, and comments that do too; each line ending in `eol`.
+// A table as .db lines of 16 decimal numbers.
+QByteArray dbLines(const WaveTable& t, const QByteArray& eol) {
+    QByteArray out;
+    for (int line = 0; line < 16; ++line) {
+        QByteArrayList values;
+        for (int x = 0; x < 16; ++x)
+            values << QByteArray::number(t[size_t(line * 16 + x)]);
+        out += "    .db " + values.join(", ") + eol;
+    }
+    return out;
+}
+
+QByteArray assemblerBank(const QByteArray& eol) {
+    QByteArray out = "; USER1 and USER2: two waves" + eol + ".cseg" + eol;
+    out += "USER1:" + eol + dbLines(tablecases::presetValues("SIN"), eol);
+    out += "USER2:" + eol + dbLines(tablecases::presetValues("SAW"), eol);
+    out += "waves: .dw USER1*2, USER2*2 ; both" + eol;
+    return out;
 }
 
 } // namespace
@@ -622,6 +645,201 @@ private slots:
         if (error.isEmpty())
             for (const auto& [index, values] : changes)
                 QCOMPARE(*tabulor::readTableFile(path, index).content.table, values);
+    }
+
+    // Renames in place: only a name's bytes in its declaration or label change, in the one write
+    // that changes numbers too; the file's other uses of the old name stay. A name the toolchain
+    // would not take writes nothing.
+    void renameInPlace_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        // "old=new" for each rename; the table named `numbersOf` also takes the ECG's numbers.
+        QTest::addColumn<QStringList>("renames");
+        QTest::addColumn<QString>("numbersOf");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QString>("error");
+        const QByteArray crlf = "\r\n";
+        QByteArray header = firmwareHeader(crlf);
+        header.replace("#define WAVE_COUNT 5",
+                       "#define WAVE_COUNT 5\r\n#define SAW_SIZE sizeof saw");
+        QByteArray ecgSaw = firmwareHeader(crlf, "ECG");
+        ecgSaw.replace("#define WAVE_COUNT 5",
+                       "#define WAVE_COUNT 5\r\n#define SAW_SIZE sizeof saw");
+        QTest::newRow("header, CRLF: a name and its numbers in one write, its other uses kept")
+            << "waves.h" << header << QStringList{"saw=lead"} << "saw"
+            << QByteArray(ecgSaw).replace("uint8_t saw[256]", "uint8_t lead[256]") << QString();
+        QTest::newRow("header: two tables swap their names")
+            << "waves.h" << header << QStringList{"sine=triangle", "triangle=sine"} << QString()
+            << QByteArray(header)
+                   .replace("uint8_t sine[256]", "uint8_t @[256]")
+                   .replace("uint8_t triangle[256]", "uint8_t sine[256]")
+                   .replace("uint8_t @[256]", "uint8_t triangle[256]")
+            << QString();
+        QTest::newRow("header: the name of another table")
+            << "waves.h" << header << QStringList{"saw=sine"} << "saw" << header
+            << "waves.h: \"sine\" is the name of another table";
+        QTest::newRow("header: one new name for two tables")
+            << "waves.h" << header << QStringList{"saw=bass", "sqr=bass"} << QString() << header
+            << "waves.h: \"bass\" is the name of another table";
+        QTest::newRow("header: a macro of the file")
+            << "waves.h" << header << QStringList{"ecg=WAVE_COUNT"} << "saw" << header
+            << "waves.h: \"WAVE_COUNT\" is already used in the file";
+        QTest::newRow("header: a type the file uses")
+            << "waves.h" << header << QStringList{"ecg=uint8_t"} << QString() << header
+            << "waves.h: \"uint8_t\" is already used in the file";
+        QTest::newRow("header: a C keyword")
+            << "waves.h" << header << QStringList{"ecg=static"} << QString() << header
+            << "waves.h: \"static\" is a C keyword";
+        QTest::newRow("header: words of comments and strings are free")
+            << "waves.h" << header << QStringList{"ecg=period"} << QString()
+            << QByteArray(header).replace("uint8_t ecg[256]", "uint8_t period[256]") << QString();
+        const QByteArray db = assemblerBank("\n");
+        QTest::newRow("assembler: a label renamed, its table of addresses and comments kept")
+            << "waves.asm" << db << QStringList{"USER2=lead"} << "USER1"
+            << QByteArray(db)
+                   .replace("USER2:\n", "lead:\n")
+                   .replace(dbLines(tablecases::presetValues("SIN"), "\n"),
+                            dbLines(tablecases::presetValues("ECG"), "\n"))
+            << QString();
+        const QByteArray dbCrlf = assemblerBank(crlf);
+        QTest::newRow("assembler, CRLF: a label renamed")
+            << "waves.asm" << dbCrlf << QStringList{"USER1=_wave1"} << QString()
+            << QByteArray(dbCrlf).replace("USER1:\r\n", "_wave1:\r\n") << QString();
+        QTest::newRow("assembler: another label in other letters is the same to avra")
+            << "waves.asm" << db << QStringList{"USER1=user2"} << QString() << db
+            << "waves.asm: \"user2\" is the name of another table";
+        QTest::newRow("assembler: a label of code")
+            << "waves.asm" << db << QStringList{"USER1=Waves"} << QString() << db
+            << "waves.asm: \"Waves\" is already used in the file";
+    }
+    void renameInPlace() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, renames);
+        QFETCH(QString, numbersOf);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        QVERIFY(tablecases::writeAll(path, bytes));
+        const tabulor::TableReadResult read = tabulor::readTableFile(path);
+        QCOMPARE(read.error, QString());
+        const tabulor::TableSource& source = read.content.source;
+        const auto indexOf = [&](const QString& name) {
+            for (size_t i = 0; i < source.tables.size(); ++i)
+                if (source.tables[i].name == name)
+                    return int(i);
+            return -1;
+        };
+        std::map<int, QString> names;
+        for (const QString& rename : renames)
+            names[indexOf(rename.section(u'=', 0, 0))] = rename.section(u'=', 1);
+        std::map<int, WaveTable> tables;
+        if (!numbersOf.isEmpty())
+            tables[indexOf(numbersOf)] = tablecases::presetValues("ECG");
+        QCOMPARE(tabulor::writeTablesInPlace(source, tables, names), error);
+        QCOMPARE(tablecases::readAll(path), expected);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{fileName});
+        if (!error.isEmpty())
+            return;
+        // Read back under the new names, with their numbers.
+        const tabulor::TableReadResult back = tabulor::readTableFile(path);
+        for (const auto& [index, name] : names) {
+            QCOMPARE(back.content.source.tables[size_t(index)].name, name);
+            const tabulor::TableReadResult byName = tabulor::readTableFile(path, name);
+            QCOMPARE(byName.error, QString());
+            QCOMPARE(*byName.content.table,
+                     tables.count(index)
+                         ? tables[index]
+                         : *tabulor::readTableAt(*source.format, bytes, index).table);
+        }
+    }
+
+    // A bank saved as a header takes only names that make a header avr-gcc builds: a bank read
+    // from an assembler file may have others.
+    void bankHeaderNames_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the generator's five") << tabulor::bankTableNames() << QString();
+        QTest::newRow("a label that is a C keyword")
+            << QStringList{"USER1", "int"} << "bank.h: \"int\" is a C keyword; nothing written";
+        QTest::newRow("a table that had no name")
+            << QStringList{"table 1", "USER2"}
+            << "bank.h: \"table 1\" is not a C name: a letter or _ first, then letters, digits "
+               "and _; nothing written";
+        QTest::newRow("a word of the header")
+            << QStringList{"USER1", "PROGMEM"}
+            << "bank.h: \"PROGMEM\" is already used in the file; nothing written";
+        QTest::newRow("two labels that differ in letter case only are two names in C")
+            << QStringList{"wave", "Wave"} << QString();
+        QTest::newRow("one name twice")
+            << QStringList{"wave", "wave"}
+            << "bank.h: \"wave\" is the name of another table; nothing written";
+    }
+    void bankHeaderNames() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bank.h"));
+        std::vector<tabulor::BankEntry> tables;
+        for (const QString& name : names)
+            tables.push_back({name, tablecases::presetValues("SIN")});
+        QCOMPARE(tabulor::writeBankHeader(path, tables), error);
+        QCOMPARE(QFileInfo::exists(path), error.isEmpty());
+        if (!error.isEmpty())
+            return;
+        QStringList read;
+        for (const tabulor::TableInFile& t : tabulor::readTableFile(path).content.source.tables)
+            read << t.name;
+        QCOMPARE(read, names);
+    }
+
+    // What each toolchain takes as a table's name; the typed text is quoted escaped.
+    void nameRules_data() {
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("C: letters, digits and _") << "h"
+                                                  << "_wave_2" << QString();
+        QTest::newRow("C: GNU's typeof is a keyword") << "h"
+                                                      << "typeof"
+                                                      << "\"typeof\" is a C keyword";
+        QTest::newRow("C: a digit first")
+            << "h"
+            << "2nd"
+            << "\"2nd\" is not a C name: a letter or _ first, then letters, digits and _";
+        QTest::newRow("C: the compiler's own words")
+            << "h"
+            << "__flash"
+            << "\"__flash\" is reserved for the compiler (it starts with __ or with _ and a "
+               "capital)";
+        QTest::newRow("C: a control character shown escaped")
+            << "h"
+            << "a\x1b[2Jb"
+            << "\"a\\x1b[2Jb\" is not a C name: a letter or _ first, then letters, digits and _";
+        QTest::newRow("label: a C keyword is a label to both assemblers") << "asm"
+                                                                          << "int" << QString();
+        QTest::newRow("label: avra takes no dot")
+            << "inc"
+            << "wave.1"
+            << "\"wave.1\" is not a label for avra and GNU as: a letter or _ first, then letters, "
+               "digits and _";
+        QTest::newRow("label: empty") << "asm"
+                                      << ""
+                                      << "a table needs a name";
+        QTest::newRow("label: 64 characters")
+            << "asm" << QString(64, u'w')
+            << "\"" + QString(60, u'w') + "…\" is longer than 63 characters";
+        QTest::newRow("text: no names at all") << "txt"
+                                               << "wave"
+                                               << "the tables of a text file have no names";
+    }
+    void nameRules() {
+        QFETCH(QString, extension);
+        QFETCH(QString, name);
+        QFETCH(QString, problem);
+        QCOMPARE(tabulor::tableNameProblem(*tabulor::formatForFile("x." + extension), name),
+                 problem);
     }
 
     // Whether Ctrl+S may overwrite what was read: only when nothing of the file would be lost.

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
@@ -41,9 +42,15 @@ using platform::clYellow;
 using tabulor::RasterBits;
 using tabulor::TForm1;
 
+using windowdriver::autoProcessBox;
+using windowdriver::bankStrip;
 using windowdriver::bitsOf;
 using windowdriver::button;
+using windowdriver::clearButton;
+using windowdriver::memo;
 using windowdriver::press;
+using windowdriver::raster;
+using windowdriver::series;
 using windowdriver::shownForm;
 using windowdriver::stroke;
 
@@ -53,7 +60,7 @@ const QString kBaseTitle =
     QStringLiteral("Draw Free Wave Form for Atmega8 DDS Progect | ") + tabulor::makerWebAddress();
 
 QList<QPointF> chartOf(const TForm1& form) {
-    return form.Series1->points();
+    return series(form)->points();
 }
 
 // The caption as the window system shows it, with the unsaved mark resolved.
@@ -168,35 +175,35 @@ private slots:
         QVERIFY(tablecases::writeAll(
             sin, tablecases::joined(tabulor::tableLines(tablecases::presetValues("SIN")))));
         auto form = shownForm();
-        stroke(form->Image1, Qt::LeftButton, {{5, 5}, {250, 250}});
+        stroke(raster(*form), Qt::LeftButton, {{5, 5}, {250, 250}});
         {
             ModalAnswer answer(chooseFile(sin));
             press(form.get(), Qt::Key_O);
             QCOMPARE(answer.seen, 1);
         }
-        QCOMPARE(form->Document->undoStack()->count(), 0);
+        QCOMPARE(form->document()->undoStack()->count(), 0);
         QList<RasterBits> rasters{bitsOf(*form)};
-        QStringList memos{form->Memo1->toPlainText()};
+        QStringList memos{memo(*form)->toPlainText()};
         const auto step = [&] {
             rasters << bitsOf(*form);
-            memos << form->Memo1->toPlainText();
+            memos << memo(*form)->toPlainText();
             QVERIFY(rasters.last() != rasters[rasters.size() - 2]);
         };
-        stroke(form->Image1, Qt::LeftButton, {{10, 200}, {120, 40}, {250, 90}});
+        stroke(raster(*form), Qt::LeftButton, {{10, 200}, {120, 40}, {250, 90}});
         step();
-        stroke(form->Image1, Qt::RightButton, {{60, 0}, {60, 255}});
+        stroke(raster(*form), Qt::RightButton, {{60, 0}, {60, 255}});
         step();
         QTest::mouseClick(button(*form, QStringLiteral("SAW")), Qt::LeftButton);
         step();
-        QTest::mouseClick(form->btnClear, Qt::LeftButton);
+        QTest::mouseClick(clearButton(*form), Qt::LeftButton);
         step();
-        QCOMPARE(form->Document->undoStack()->index(), 4);
+        QCOMPARE(form->document()->undoStack()->index(), 4);
 
         for (int i = 3; i >= 0; --i) {
             press(form.get(), Qt::Key_Z);
             QVERIFY2(bitsOf(*form) == rasters[i], qPrintable(QString::number(i)));
             // Undo runs process, so the memo follows the raster.
-            QCOMPARE(form->Memo1->toPlainText(), memos[i]);
+            QCOMPARE(memo(*form)->toPlainText(), memos[i]);
         }
         press(form.get(), Qt::Key_Z);
         QCOMPARE(bitsOf(*form), rasters[0]);
@@ -204,18 +211,18 @@ private slots:
 
         press(form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(bitsOf(*form), rasters[1]);
-        QCOMPARE(form->Memo1->toPlainText(), memos[1]);
+        QCOMPARE(memo(*form)->toPlainText(), memos[1]);
         for (int i = 2; i <= 4; ++i) {
             press(form.get(), Qt::Key_Y);
             QCOMPARE(bitsOf(*form), rasters[i]);
-            QCOMPARE(form->Memo1->toPlainText(), memos[i]);
+            QCOMPARE(memo(*form)->toPlainText(), memos[i]);
         }
         press(form.get(), Qt::Key_Y);
         QCOMPARE(bitsOf(*form), rasters[4]);
 
         // A new stroke after an undo: what was undone cannot come back.
         press(form.get(), Qt::Key_Z);
-        stroke(form->Image1, Qt::LeftButton, {{0, 10}, {255, 10}});
+        stroke(raster(*form), Qt::LeftButton, {{0, 10}, {255, 10}});
         const RasterBits drawn = bitsOf(*form);
         press(form.get(), Qt::Key_Y);
         QCOMPARE(bitsOf(*form), drawn);
@@ -247,11 +254,11 @@ private slots:
 
         auto form = shownForm();
         for (int round = 0; round < 2; ++round) {
-            QVERIFY(form->Files->open(user3));
+            QVERIFY(form->fileCommands()->open(user3));
             const RasterBits opened = bitsOf(*form);
-            stroke(form->Image1, Qt::LeftButton, {{0, 20 + 40 * round}, {255, 200}});
+            stroke(raster(*form), Qt::LeftButton, {{0, 20 + 40 * round}, {255, 200}});
             const RasterBits changed = bitsOf(*form);
-            const std::optional<tabulor::WaveTable> changedTable = form->Document->table();
+            const std::optional<tabulor::WaveTable> changedTable = form->document()->table();
             QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — user3.h*"));
 
             QString asked;
@@ -283,7 +290,7 @@ private slots:
             } else {
                 // waves.h's saw, which the undo cannot take back; Ctrl+S rewrote it as it was.
                 QVERIFY(bitsOf(*form) != changed);
-                QCOMPARE(form->Document->table(), std::optional<tabulor::WaveTable>(saw));
+                QCOMPARE(form->document()->table(), std::optional<tabulor::WaveTable>(saw));
                 QCOMPARE(shownTitle(*form),
                          kBaseTitle + QStringLiteral(" — waves.h (saw, table 3 of 5)"));
                 QCOMPARE(*tabulor::readTableFile(user3).content.table,
@@ -299,29 +306,29 @@ private slots:
     // While the memo has the focus its own undo works and the drawing's history stays put.
     void memoKeepsItsOwnUndo() {
         auto form = shownForm();
-        stroke(form->Image1, Qt::LeftButton, {{10, 100}, {200, 100}});
+        stroke(raster(*form), Qt::LeftButton, {{10, 100}, {200, 100}});
         const RasterBits drawn = bitsOf(*form);
-        const QString extracted = form->Memo1->toPlainText();
+        const QString extracted = memo(*form)->toPlainText();
         press(form.get(), Qt::Key_Z);
         const RasterBits blank = bitsOf(*form);
         QVERIFY(blank != drawn);
         press(form.get(), Qt::Key_Y);
         QCOMPARE(bitsOf(*form), drawn);
 
-        form->Memo1->setFocus();
-        QTRY_VERIFY(form->Memo1->hasFocus());
-        form->Memo1->moveCursor(QTextCursor::End);
-        QTest::keyClicks(form->Memo1, QStringLiteral("xy"));
-        QCOMPARE(form->Memo1->toPlainText(), extracted + QStringLiteral("xy"));
+        memo(*form)->setFocus();
+        QTRY_VERIFY(memo(*form)->hasFocus());
+        memo(*form)->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo(*form), QStringLiteral("xy"));
+        QCOMPARE(memo(*form)->toPlainText(), extracted + QStringLiteral("xy"));
         press(form.get(), Qt::Key_Z);
-        QCOMPARE(form->Memo1->toPlainText(), extracted);
+        QCOMPARE(memo(*form)->toPlainText(), extracted);
         QCOMPARE(bitsOf(*form), drawn);
         press(form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(bitsOf(*form), drawn);
         press(form.get(), Qt::Key_Y);
         QCOMPARE(bitsOf(*form), drawn);
 
-        form->btnClear->setFocus();
+        clearButton(*form)->setFocus();
         press(form.get(), Qt::Key_Z);
         QCOMPARE(bitsOf(*form), blank);
     }
@@ -336,22 +343,22 @@ private slots:
         if (!bytes.isNull())
             QVERIFY(tablecases::writeAll(path, bytes));
         auto form = shownForm();
-        stroke(form->Image1, Qt::LeftButton, {{10, 100}, {200, 30}});
-        const RasterBits raster = bitsOf(*form);
-        const QString memo = form->Memo1->toPlainText();
-        const QList<QPointF> chart = chartOf(*form);
+        stroke(raster(*form), Qt::LeftButton, {{10, 100}, {200, 30}});
+        const RasterBits drawn = bitsOf(*form);
+        const QString text = memo(*form)->toPlainText();
+        const QList<QPointF> curve = chartOf(*form);
 
         ErrorCatcher errors;
-        QVERIFY(!form->Files->open(path));
+        QVERIFY(!form->fileCommands()->open(path));
         QCOMPARE(errors.messages, QStringList{message});
-        QCOMPARE(bitsOf(*form), raster);
-        QCOMPARE(form->Memo1->toPlainText(), memo);
-        QCOMPARE(chartOf(*form), chart);
-        QCOMPARE(form->Document->undoStack()->index(), 1);
+        QCOMPARE(bitsOf(*form), drawn);
+        QCOMPARE(memo(*form)->toPlainText(), text);
+        QCOMPARE(chartOf(*form), curve);
+        QCOMPARE(form->document()->undoStack()->index(), 1);
         QCOMPARE(shownTitle(*form), kBaseTitle);
         // The one step is the stroke's.
         press(form.get(), Qt::Key_Z);
-        QCOMPARE(RasterBits::fromCanvas(form->Image1->canvas(), clYellow).penCount(), 0);
+        QCOMPARE(RasterBits::fromCanvas(raster(*form)->canvas(), clYellow).penCount(), 0);
     }
 
     // A damaged file dropped on a fresh window: one message, and nothing to undo afterwards.
@@ -366,8 +373,8 @@ private slots:
         QCOMPARE(errors.messages, QStringList{QStringLiteral("short.bin: 10 bytes, 256 needed")});
         press(form.get(), Qt::Key_Z);
         QCOMPARE(bitsOf(*form), blank);
-        QVERIFY(form->Memo1->toPlainText().isEmpty());
-        QCOMPARE(form->Series1->count(), 0);
+        QVERIFY(memo(*form)->toPlainText().isEmpty());
+        QCOMPARE(series(*form)->count(), 0);
     }
 
     // An opened table is painted as a preset is: the same raster, chart and memo as the button.
@@ -380,8 +387,8 @@ private slots:
         TForm1 byButton;
         QTest::mouseClick(button(byButton, QStringLiteral("ECG")), Qt::LeftButton);
         auto form = shownForm();
-        drop(form->Memo1->viewport(), path);
-        QCOMPARE(form->Memo1->toPlainText(), byButton.Memo1->toPlainText());
+        drop(memo(*form)->viewport(), path);
+        QCOMPARE(memo(*form)->toPlainText(), memo(byButton)->toPlainText());
         QCOMPARE(chartOf(*form), chartOf(byButton));
         QCOMPARE(bitsOf(*form), bitsOf(byButton));
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — ecg.bin"));
@@ -399,11 +406,11 @@ private slots:
         const QString png = dir.filePath(QStringLiteral("band.png"));
         QVERIFY(tablecases::writeAll(png, tablecases::png(image)));
         auto form = shownForm();
-        QTest::mouseClick(form->cbAuto, Qt::LeftButton, {}, QPoint(5, 10));
-        QVERIFY(!form->cbAuto->isChecked());
+        QTest::mouseClick(autoProcessBox(*form), Qt::LeftButton, {}, QPoint(5, 10));
+        QVERIFY(!autoProcessBox(*form)->isChecked());
         drop(form.get(), png);
         QCOMPARE(bitsOf(*form).penCount(), 2560);
-        QVERIFY(form->Memo1->toPlainText().isEmpty());
+        QVERIFY(memo(*form)->toPlainText().isEmpty());
 
         const QString txt = dir.filePath(QStringLiteral("band.txt"));
         {
@@ -413,7 +420,7 @@ private slots:
         }
         const QString expected = (QStringLiteral("155,").repeated(16) + u'\n').repeated(15) +
                                  QStringLiteral("155,").repeated(15) + QStringLiteral("155");
-        QCOMPARE(form->Memo1->toPlainText(), expected);
+        QCOMPARE(memo(*form)->toPlainText(), expected);
         QCOMPARE(tablecases::readAll(txt), expected.toUtf8() + '\n');
         QCOMPARE(bitsOf(*form).penCount(), 256);
     }
@@ -427,11 +434,11 @@ private slots:
         QVERIFY(tablecases::writeAll(wav, tablecases::wav(1, 1, 8, ramp)));
         auto form = shownForm();
         QCOMPARE(shownTitle(*form), kBaseTitle);
-        QVERIFY(form->Files->open(wav));
+        QVERIFY(form->fileCommands()->open(wav));
         const QString named = kBaseTitle + QStringLiteral(" — ramp.wav");
         const QString note = QStringLiteral(" (128 samples resampled to 256)");
         QCOMPARE(shownTitle(*form), named + note);
-        stroke(form->Image1, Qt::LeftButton, {{0, 5}, {255, 5}});
+        stroke(raster(*form), Qt::LeftButton, {{0, 5}, {255, 5}});
         QCOMPARE(shownTitle(*form), named + u'*' + note);
         press(form.get(), Qt::Key_Z);
         QCOMPARE(shownTitle(*form), named + note);
@@ -444,7 +451,7 @@ private slots:
             QCOMPARE(answer.seen, 1);
         }
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — ramp-2.wav"));
-        stroke(form->Image1, Qt::RightButton, {{128, 0}, {128, 255}});
+        stroke(raster(*form), Qt::RightButton, {{128, 0}, {128, 255}});
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — ramp-2.wav*"));
         press(form.get(), Qt::Key_Z);
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — ramp-2.wav"));
@@ -468,8 +475,8 @@ private slots:
             press(form.get(), Qt::Key_O);
             QCOMPARE(answer.seen, 1);
         }
-        QVERIFY(form->Bank && form->Bank->isVisible());
-        QListWidget* strip = form->Bank->list();
+        QVERIFY(bankStrip(*form) && bankStrip(*form)->isVisible());
+        QListWidget* strip = bankStrip(*form)->list();
         const auto entries = [&] {
             QStringList texts;
             for (int i = 0; i < strip->count(); ++i)
@@ -479,41 +486,41 @@ private slots:
         QCOMPARE(entries(), (QStringList{"sine", "triangle", "saw", "sqr", "ecg"}));
         const QString named = kBaseTitle + QStringLiteral(" — waves.h");
         QCOMPARE(shownTitle(*form), named + QStringLiteral(" (sine, table 1 of 5)"));
-        QCOMPARE(form->Document->table(), std::optional(fileTables[0]));
+        QCOMPARE(form->document()->table(), std::optional(fileTables[0]));
 
         ModalAnswer noDialog(rejectAny);
         press(form.get(), Qt::Key_3);
-        QCOMPARE(form->Document->table(), std::optional(fileTables[2]));
+        QCOMPARE(form->document()->table(), std::optional(fileTables[2]));
         QCOMPARE(strip->currentRow(), 2);
-        stroke(form->Image1, Qt::LeftButton, {{0, 30}, {128, 220}, {255, 40}});
+        stroke(raster(*form), Qt::LeftButton, {{0, 30}, {128, 220}, {255, 40}});
         const RasterBits sawDrawn = bitsOf(*form);
-        const std::optional<tabulor::WaveTable> sawTable = form->Document->table();
+        const std::optional<tabulor::WaveTable> sawTable = form->document()->table();
         QCOMPARE(shownTitle(*form), named + QStringLiteral("* (saw, table 3 of 5)"));
         press(form.get(), Qt::Key_PageDown);
         QCOMPARE(shownTitle(*form), named + QStringLiteral("* (sqr, table 4 of 5)"));
-        QCOMPARE(form->Document->table(), std::optional(fileTables[3]));
+        QCOMPARE(form->document()->table(), std::optional(fileTables[3]));
         // A change undone is no change: the table and the caption lose their mark.
-        stroke(form->Image1, Qt::RightButton, {{10, 0}, {10, 255}});
+        stroke(raster(*form), Qt::RightButton, {{10, 0}, {10, 255}});
         QCOMPARE(entries()[3], QStringLiteral("sqr*"));
         press(form.get(), Qt::Key_Z);
         QCOMPARE(entries()[3], QStringLiteral("sqr"));
-        stroke(form->Image1, Qt::RightButton, {{200, 0}, {200, 255}});
-        const std::optional<tabulor::WaveTable> sqrTable = form->Document->table();
+        stroke(raster(*form), Qt::RightButton, {{200, 0}, {200, 255}});
+        const std::optional<tabulor::WaveTable> sqrTable = form->document()->table();
         QCOMPARE(entries(), (QStringList{"sine", "triangle", "saw*", "sqr*", "ecg"}));
 
         // Each table's undo is its own: back on saw, Ctrl+Z takes back the saw's stroke only.
         press(form.get(), Qt::Key_PageUp);
         QCOMPARE(bitsOf(*form), sawDrawn);
         press(form.get(), Qt::Key_Z);
-        QCOMPARE(form->Document->table(), std::optional(fileTables[2]));
+        QCOMPARE(form->document()->table(), std::optional(fileTables[2]));
         QCOMPARE(entries(), (QStringList{"sine", "triangle", "saw", "sqr*", "ecg"}));
         QCOMPARE(shownTitle(*form), named + QStringLiteral("* (saw, table 3 of 5)"));
         press(form.get(), Qt::Key_Z);
-        QCOMPARE(form->Document->table(), std::optional(fileTables[2]));
+        QCOMPARE(form->document()->table(), std::optional(fileTables[2]));
         press(form.get(), Qt::Key_Y);
         QCOMPARE(bitsOf(*form), sawDrawn);
         press(form.get(), Qt::Key_4);
-        QCOMPARE(form->Document->table(), sqrTable);
+        QCOMPARE(form->document()->table(), sqrTable);
 
         press(form.get(), Qt::Key_S);
         QCOMPARE(noDialog.seen, 0);
@@ -550,6 +557,157 @@ private slots:
         QVERIFY2(built.isEmpty(), qPrintable(built));
     }
 
+    // Tables renamed in the strip as a user does it: a double-click on the name, F2, the menu's
+    // Rename…; a refused name keeps the old one; each rename is a step of its table; Ctrl+S writes
+    // only the names' bytes, Save As and a new bank write the names they have.
+    void renameInTheStrip() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("waves.h"));
+        const QByteArray original = tablecases::firmwareHeader("\r\n");
+        QVERIFY(tablecases::writeAll(path, original));
+        auto form = shownForm();
+        {
+            ModalAnswer answer(chooseFile(path));
+            press(form.get(), Qt::Key_O);
+            QCOMPARE(answer.seen, 1);
+        }
+        auto* strip = form->findChild<tabulor::BankStrip*>(QStringLiteral("bankStrip"));
+        QVERIFY(strip && strip->isVisible());
+        QListWidget* list = strip->list();
+        const auto entries = [&] {
+            QStringList texts;
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->item(i)->text();
+            return texts;
+        };
+        const auto editor = [&] {
+            return list->findChild<QLineEdit*>(QStringLiteral("bankTableName"));
+        };
+        // Types `name` into the open editor and presses Enter.
+        const auto typeName = [&](const QString& name) {
+            QLineEdit* edit = editor();
+            QVERIFY(edit && edit->isVisible());
+            edit->selectAll();
+            QTest::keyClicks(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTRY_VERIFY(!editor() || !editor()->isVisible());
+            QApplication::processEvents();
+        };
+        ErrorCatcher errors;
+
+        // A double-click on saw's name, which is not yet on the raster: the editor holds the name
+        // without its mark.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(2)).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->item(2)).center());
+        QVERIFY(editor());
+        QCOMPARE(editor()->text(), QStringLiteral("saw"));
+        typeName(QStringLiteral("lead"));
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "lead*", "sqr", "ecg"}));
+        const QString named = kBaseTitle + QStringLiteral(" — waves.h");
+        QCOMPARE(shownTitle(*form), named + QStringLiteral("* (lead, table 3 of 5)"));
+
+        // F2 on ecg, from the keyboard of the strip's own window: a keyword is refused.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(4)).center());
+        // On an X11 desktop the strip's window takes the keyboard as a window of its own.
+        list->setFocus();
+        if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+            QApplication::setActiveWindow(strip);
+            QVERIFY(QTest::qWaitForWindowActive(strip));
+            // The server may still hand the designer an activation asked for before.
+            QTRY_VERIFY(QApplication::activeWindow() == strip);
+            list->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), list);
+        }
+        QTest::keyClick(list, Qt::Key_F2);
+        QVERIFY(editor());
+        QCOMPARE(editor()->text(), QStringLiteral("ecg"));
+        typeName(QStringLiteral("int"));
+        QCOMPARE(errors.messages, QStringList{"ecg is not renamed: \"int\" is a C keyword."});
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "lead*", "sqr", "ecg"}));
+
+        // The menu's Rename… on sqr, a name the file uses elsewhere, then one it does not.
+        emit list->customContextMenuRequested(list->visualItemRect(list->item(3)).center());
+        auto* menu = strip->findChild<QMenu*>();
+        QVERIFY(menu);
+        QAction* rename = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Rename…"))
+                rename = a;
+        QVERIFY(rename);
+        rename->trigger();
+        menu->close();
+        typeName(QStringLiteral("WAVE_COUNT"));
+        QCOMPARE(errors.messages.size(), 2);
+        QCOMPARE(errors.messages.last(),
+                 QStringLiteral("sqr is not renamed: \"WAVE_COUNT\" is already used in the file."));
+        list->editItem(list->item(3));
+        typeName(QStringLiteral("bass"));
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "lead*", "bass*", "ecg"}));
+
+        // A rename is a step of its table: undone, the table is unchanged again.
+        // The designer's keys, with the designer's window active again after the menu.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        press(form.get(), Qt::Key_Z);
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "lead*", "sqr", "ecg"}));
+        press(form.get(), Qt::Key_Y);
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "lead*", "bass*", "ecg"}));
+        QCOMPARE(shownTitle(*form), named + QStringLiteral("* (bass, table 4 of 5)"));
+
+        // Ctrl+S: the two names' bytes and nothing else; the string that names the tables stays.
+        press(form.get(), Qt::Key_S);
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "lead", "bass", "ecg"}));
+        QCOMPARE(shownTitle(*form), named + QStringLiteral(" (bass, table 4 of 5)"));
+        QCOMPARE(tablecases::readAll(path), QByteArray(original)
+                                                .replace("uint8_t saw[256]", "uint8_t lead[256]")
+                                                .replace("PROGMEM sqr[]", "PROGMEM bass[]"));
+
+        // Renamed again and saved as another header: that one has every name as the bank has.
+        list->editItem(list->item(1));
+        typeName(QStringLiteral("tri"));
+        const QString other = dir.filePath(QStringLiteral("other.h"));
+        {
+            ModalAnswer answer(chooseFile(other));
+            press(form.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(answer.seen, 1);
+        }
+        const auto namesIn = [](const QString& file) {
+            QStringList names;
+            for (const tabulor::TableInFile& t : tabulor::readTableFile(file).content.source.tables)
+                names << t.name;
+            return names;
+        };
+        QCOMPARE(namesIn(other), (QStringList{"sine", "tri", "lead", "bass", "ecg"}));
+        QCOMPARE(namesIn(path), (QStringList{"sine", "triangle", "lead", "bass", "ecg"}));
+
+        // A new bank writes its names into the header it becomes.
+        {
+            ModalAnswer answer([](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                QVERIFY(box);
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QStringLiteral("Blank"))
+                        b->click();
+            });
+            press(form.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(entries(), (QStringList{"USER1", "USER2", "USER3", "USER4", "USER5"}));
+        list->editItem(list->item(4));
+        typeName(QStringLiteral("noise"));
+        const QString fresh = dir.filePath(QStringLiteral("user_waves.h"));
+        {
+            ModalAnswer answer(chooseFile(fresh));
+            press(form.get(), Qt::Key_S);
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(namesIn(fresh), (QStringList{"USER1", "USER2", "USER3", "USER4", "noise"}));
+        QCOMPARE(errors.messages.size(), 2);
+    }
+
     // New bank: five tables USER1…USER5 from the presets or blank; saved as a header the firmware
     // builds with; a table copied from one slot as text pastes into another, one undo step there.
     void newBankSavedAsTheFirmwareReadsIt_data() {
@@ -572,27 +730,27 @@ private slots:
             press(form.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
             QCOMPARE(answer.seen, 1);
         }
-        QCOMPARE(form->Document->tableCount(), 5);
-        QVERIFY(form->Bank && form->Bank->isVisible());
+        QCOMPARE(form->document()->tableCount(), 5);
+        QVERIFY(bankStrip(*form) && bankStrip(*form)->isVisible());
         QCOMPARE(shownTitle(*form),
                  kBaseTitle + QStringLiteral(" — new bank (USER1, table 1 of 5)"));
         const bool presets = start == QStringLiteral("Presets");
         const char* names[] = {"SIN", "TRIANGLE", "SAW", "REV SAV", "SQR"};
         for (int i = 0; i < 5; ++i)
             QCOMPARE(
-                form->Document->tableAt(i),
+                form->document()->tableAt(i),
                 std::optional(presets ? tablecases::presetValues(names[i]) : tabulor::WaveTable{}));
 
         // USER2's table, ECG now, copied as text into USER5.
         press(form.get(), Qt::Key_2);
         QTest::mouseClick(button(*form, QStringLiteral("ECG")), Qt::LeftButton);
-        form->Bank->copyTable(1);
-        form->Bank->pasteTable(4);
-        QCOMPARE(form->Document->currentTable(), 4);
-        QCOMPARE(form->Document->table(), form->Document->tableAt(1));
-        QCOMPARE(form->Document->undoStack()->undoText(), QStringLiteral("Paste"));
-        QCOMPARE(form->Document->undoStackAt(1)->count(), 1);
-        QCOMPARE(form->Document->tableAt(4), std::optional(tablecases::presetValues("ECG")));
+        bankStrip(*form)->copyTable(1);
+        bankStrip(*form)->pasteTable(4);
+        QCOMPARE(form->document()->currentTable(), 4);
+        QCOMPARE(form->document()->table(), form->document()->tableAt(1));
+        QCOMPARE(form->document()->undoStack()->undoText(), QStringLiteral("Paste"));
+        QCOMPARE(form->document()->undoStackAt(1)->count(), 1);
+        QCOMPARE(form->document()->tableAt(4), std::optional(tablecases::presetValues("ECG")));
 
         const QString path = dir.filePath(QStringLiteral("user_waves.h"));
         {
@@ -609,7 +767,7 @@ private slots:
             read << t.name;
         QCOMPARE(read, (QStringList{"USER1", "USER2", "USER3", "USER4", "USER5"}));
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(tabulor::readTableFile(path, i).content.table, form->Document->tableAt(i));
+            QCOMPARE(tabulor::readTableFile(path, i).content.table, form->document()->tableAt(i));
         // Saved, the bank is its file's: a change marks it, Ctrl+S edits it in place.
         QTest::mouseClick(button(*form, QStringLiteral("SAW")), Qt::LeftButton);
         QCOMPARE(shownTitle(*form),
@@ -655,12 +813,12 @@ private slots:
         QStringList offered;
         for (const QString& item : {QString(), QStringLiteral("t7")}) {
             ModalAnswer answer(chooseTable(item, &offered));
-            QCOMPARE(form->Files->open(path), !item.isNull());
+            QCOMPARE(form->fileCommands()->open(path), !item.isNull());
             QCOMPARE(answer.seen, 1);
             QCOMPARE(offered.size(), count);
         }
-        QVERIFY(!form->Bank);
-        QCOMPARE(form->Document->table(), std::optional(tablecases::presetValues("SAW")));
+        QVERIFY(!bankStrip(*form));
+        QCOMPARE(form->document()->table(), std::optional(tablecases::presetValues("SAW")));
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — many.h (t7, table 8 of 33)"));
     }
 
@@ -695,11 +853,11 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             QStringList seen;
             ModalAnswer answer(chooseTable(QStringLiteral("saw"), &seen));
-            QVERIFY(form->Files->open(path));
+            QVERIFY(form->fileCommands()->open(path));
             QCOMPARE(answer.seen, offered.isEmpty() ? 0 : 1);
             QCOMPARE(seen, offered);
-            QVERIFY(!form->Bank);
-            QCOMPARE(form->Document->table(), std::optional(tablecases::presetValues("SAW")));
+            QVERIFY(!bankStrip(*form));
+            QCOMPARE(form->document()->table(), std::optional(tablecases::presetValues("SAW")));
             QCOMPARE(shownTitle(*form), kBaseTitle + caption);
         }
     }
@@ -717,17 +875,17 @@ private slots:
                                                               false, 16, "\n", "  .db ")));
         auto form = shownForm();
         auto none = std::make_unique<ModalAnswer>(rejectAny);
-        QVERIFY(form->Files->open(one));
-        QVERIFY(!form->Bank);
+        QVERIFY(form->fileCommands()->open(one));
+        QVERIFY(!bankStrip(*form));
         QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — sin.inc"));
-        QCOMPARE(form->Document->source().save, tabulor::SaveMode::InPlace);
+        QCOMPARE(form->document()->source().save, tabulor::SaveMode::InPlace);
         for (int round = 0; round < 2; ++round) {
-            QVERIFY(form->Files->open(path));
-            QVERIFY(form->Bank && form->Bank->isVisible());
-            QCOMPARE(form->Bank->list()->count(), 5);
-            QVERIFY(form->Files->open(one));
-            QVERIFY(!form->Bank->isVisible());
-            QCOMPARE(form->Document->tableCount(), 1);
+            QVERIFY(form->fileCommands()->open(path));
+            QVERIFY(bankStrip(*form) && bankStrip(*form)->isVisible());
+            QCOMPARE(bankStrip(*form)->list()->count(), 5);
+            QVERIFY(form->fileCommands()->open(one));
+            QVERIFY(!bankStrip(*form)->isVisible());
+            QCOMPARE(form->document()->tableCount(), 1);
             // The table keys do nothing without a bank.
             press(form.get(), Qt::Key_2);
             QCOMPARE(shownTitle(*form), kBaseTitle + QStringLiteral(" — sin.inc"));
@@ -735,7 +893,7 @@ private slots:
         QCOMPARE(none->seen, 0);
         none.reset();
 
-        QVERIFY(form->Files->open(path));
+        QVERIFY(form->fileCommands()->open(path));
         press(form.get(), Qt::Key_4);
         QTest::mouseClick(button(*form, QStringLiteral("SAW")), Qt::LeftButton);
         {
@@ -794,14 +952,14 @@ private slots:
         drop(form.get(), path);
         const QString named = kBaseTitle + QStringLiteral(" — ") + fileName;
         QCOMPARE(shownTitle(*form), named + QStringLiteral(" (") + note + u')');
-        stroke(form->Image1, Qt::LeftButton, {{0, 30}, {255, 220}});
+        stroke(raster(*form), Qt::LeftButton, {{0, 30}, {255, 220}});
 
         // Cancelled: nothing written, still unsaved.
         for (int i = 0; i < 2; ++i) {
             ModalAnswer cancel(rejectAny);
             press(form.get(), Qt::Key_S);
             QCOMPARE(cancel.seen, 1);
-            QVERIFY(form->Document->isModified());
+            QVERIFY(form->document()->isModified());
         }
         QStringList proposals;
         {
@@ -823,22 +981,22 @@ private slots:
         const tabulor::TableReadResult saved = tabulor::readTableFile(fresh);
         QCOMPARE(saved.error, QString());
         QCOMPARE(saved.content.source.save, tabulor::SaveMode::Rewrite);
-        QCOMPARE(form->Document->source().path, QFileInfo(fresh).absoluteFilePath());
+        QCOMPARE(form->document()->source().path, QFileInfo(fresh).absoluteFilePath());
         QCOMPARE(shownTitle(*form),
                  kBaseTitle + QStringLiteral(" — ") + QFileInfo(fresh).fileName());
 
         // From now on Ctrl+S saves the new file without asking, twice in a row.
         ModalAnswer noDialog(rejectAny);
         for (int i = 0; i < 2; ++i) {
-            stroke(form->Image1, Qt::RightButton, {{100 + 20 * i, 0}, {100 + 20 * i, 255}});
-            QVERIFY(form->Document->isModified());
+            stroke(raster(*form), Qt::RightButton, {{100 + 20 * i, 0}, {100 + 20 * i, 255}});
+            QVERIFY(form->document()->isModified());
             press(form.get(), Qt::Key_S);
-            QVERIFY(!form->Document->isModified());
+            QVERIFY(!form->document()->isModified());
             const tabulor::TableFileContent back = tabulor::readTableFile(fresh).content;
             if (back.drawing)
                 QCOMPARE(*back.drawing, bitsOf(*form));
             else
-                QCOMPARE(back.table, form->Document->table());
+                QCOMPARE(back.table, form->document()->table());
         }
         QCOMPARE(noDialog.seen, 0);
         QCOMPARE(tablecases::readAll(path), bytes);
@@ -941,7 +1099,7 @@ private slots:
             tabulor::TableFileSource ecg;
             ecg.table = tablecases::presetValues("ECG");
             QCOMPARE(tabulor::writeTableFile(dir.filePath(opened), ecg), QString());
-            QVERIFY(form->Files->open(dir.filePath(opened)));
+            QVERIFY(form->fileCommands()->open(dir.filePath(opened)));
         }
         for (int round = 0; round < 2; ++round) {
             QTest::mouseClick(button(*form, round ? QStringLiteral("SAW") : QStringLiteral("SQR")),
@@ -966,14 +1124,14 @@ private slots:
             QCOMPARE(proposed,
                      round ? tabulor::saveFilterFor(tabulor::formatForFile(written)) : offered);
             const QString path = dir.filePath(written);
-            QCOMPARE(form->Document->source().path, QFileInfo(path).absoluteFilePath());
+            QCOMPARE(form->document()->source().path, QFileInfo(path).absoluteFilePath());
             const tabulor::TableReadResult back = tabulor::readTableFile(path);
             QCOMPARE(back.error, QString());
-            QCOMPARE(form->Document->source().format, tabulor::formatForFile(written));
+            QCOMPARE(form->document()->source().format, tabulor::formatForFile(written));
             if (back.content.drawing)
-                QCOMPARE(*back.content.drawing, form->Document->drawing());
+                QCOMPARE(*back.content.drawing, form->document()->drawing());
             else
-                QCOMPARE(back.content.table, form->Document->table());
+                QCOMPARE(back.content.table, form->document()->table());
             QCOMPARE(QDir(dir.path())
                          .entryList(QDir::Files)
                          .filter(QFileInfo(written).fileName() + u'.'),
@@ -1081,9 +1239,9 @@ private slots:
         QVERIFY(tablecases::writeAll(path, sin));
         auto form = shownForm();
         if (openFile)
-            QVERIFY(form->Files->open(path));
+            QVERIFY(form->fileCommands()->open(path));
         if (change)
-            stroke(form->Image1, Qt::LeftButton, {{0, 5}, {255, 5}});
+            stroke(raster(*form), Qt::LeftButton, {{0, 5}, {255, 5}});
         QString asked;
         ModalAnswer box(answerBox(QMessageBox::StandardButton(answer), &asked));
         QCOMPARE(form->close(), closes);
@@ -1099,11 +1257,11 @@ private slots:
     void memoMenuHasTheFileEntries() {
         auto form = shownForm();
         QTest::mouseClick(button(*form, QStringLiteral("SIN")), Qt::LeftButton);
-        std::unique_ptr<QMenu> standard(form->Memo1->createStandardContextMenu());
+        std::unique_ptr<QMenu> standard(memo(*form)->createStandardContextMenu());
         const QPoint at(40, 40);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at,
-                                form->Memo1->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(form->Memo1->viewport(), &event);
+                                memo(*form)->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(memo(*form)->viewport(), &event);
         QMenu* menu = nullptr;
         QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
         const QList<QAction*> actions = menu->actions();

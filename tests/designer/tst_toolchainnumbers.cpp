@@ -234,6 +234,57 @@ private slots:
         QCOMPARE(*tabulor::readTableFile(path, 1).content.table, edited);
     }
 
+    // Renamed in place, in the write that changes numbers too, the file still builds, and the
+    // tool knows the tables by their new names only: "first" becomes "second" while "second"
+    // becomes "lead".
+    void renamedTablesBuild_data() { asTheToolReads_data(); }
+    void renamedTablesBuild() {
+        QFETCH(Tool, tool);
+        QFETCH(QString, fileName);
+        QFETCH(QString, program);
+        if (QStandardPaths::findExecutable(program).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("avr-objcopy")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("avr-nm")).isEmpty())
+            QSKIP("the AVR toolchain is not installed (./run installs it)");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(fileName);
+        const WaveTable first = randomTable(3);
+        const WaveTable second = randomTable(4);
+        QVERIFY(tablecases::writeAll(path, fixture(tool, first, second)));
+        const tabulor::TableReadResult read = tabulor::readTableFile(path);
+        QCOMPARE(read.error, QString());
+        const WaveTable edited = randomTable(5);
+        QCOMPARE(tabulor::writeTablesInPlace(
+                     read.content.source, {{1, edited}},
+                     {{0, QStringLiteral("second")}, {1, QStringLiteral("lead")}}),
+                 QString());
+        QString error;
+        QCOMPARE(built(tool, dir.path(), fileName, error), bytesOf(first, edited));
+        QCOMPARE(error, QString());
+        // The symbols the tool made: from the object file, or from avra's map.
+        QString symbols;
+        if (tool == Tool::Avra) {
+            QCOMPARE(run(dir.path(), program,
+                         {QStringLiteral("-m"), QStringLiteral("t.map"), QStringLiteral("-o"),
+                          QStringLiteral("t.hex"), fileName}),
+                     QString());
+            symbols =
+                QString::fromLatin1(tablecases::readAll(dir.filePath(QStringLiteral("t.map"))));
+        } else {
+            QProcess nm;
+            nm.setWorkingDirectory(dir.path());
+            nm.start(QStringLiteral("avr-nm"), {QStringLiteral("t.o")});
+            QVERIFY(nm.waitForFinished(30000));
+            symbols = QString::fromLatin1(nm.readAllStandardOutput());
+        }
+        const QRegularExpression name(QStringLiteral(R"(\b(first|second|lead)\b)"));
+        QStringList names;
+        for (auto m = name.globalMatch(symbols); m.hasNext();)
+            names << m.next().captured(1);
+        names.sort();
+        QCOMPARE(names, (QStringList{"lead", "second"}));
+    }
+
     // How single numbers are written back: only what the same tool reads as the new value.
     void respelling_data() {
         QTest::addColumn<QByteArray>("file");

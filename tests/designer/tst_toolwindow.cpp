@@ -49,9 +49,15 @@ using tabulor::TForm1;
 using tabulor::ToolWindow;
 using tabulor::WaveTable;
 
+using windowdriver::autoProcessBox;
 using windowdriver::bitsOf;
 using windowdriver::button;
+using windowdriver::chart;
+using windowdriver::clearButton;
+using windowdriver::memo;
 using windowdriver::press;
+using windowdriver::raster;
+using windowdriver::series;
 using windowdriver::shownForm;
 using windowdriver::stroke;
 
@@ -70,7 +76,7 @@ QString memoOf(const WaveTable& table) {
 }
 
 WaveTable tableOf(const TForm1& form) {
-    return form.Document->table().value_or(WaveTable{});
+    return form.document()->table().value_or(WaveTable{});
 }
 
 void clickPreset(TForm1& form, const char* caption) {
@@ -168,7 +174,7 @@ class TestToolWindow : public QObject {
     // The tool window on `page`, opened with its key on the designer.
     ToolWindow* openTools(TForm1& form, Qt::Key key) {
         press(&form, key);
-        ToolWindow* w = form.Tools->window();
+        ToolWindow* w = form.toolCommands()->window();
         if (w)
             [&] { QVERIFY(QTest::qWaitForWindowExposed(w)); }();
         return w;
@@ -366,10 +372,10 @@ private slots:
     void plainStartThenThePlaceIsKept() {
         {
             auto form = shownForm();
-            stroke(form->Image1, Qt::LeftButton, {{0, 100}, {255, 20}});
+            stroke(raster(*form), Qt::LeftButton, {{0, 100}, {255, 20}});
             clickPreset(*form, "SQR");
             press(form.get(), Qt::Key_Z);
-            QVERIFY(!form->Tools->window());
+            QVERIFY(!form->toolCommands()->window());
             QVERIFY(form->findChildren<ToolWindow*>().isEmpty());
             QCOMPARE(form->size(), QSize(929, 380));
         }
@@ -442,9 +448,9 @@ private slots:
 
         QTest::mouseClick(apply, Qt::LeftButton);
         QCOMPARE(tableOf(*form), once);
-        QCOMPARE(form->Memo1->toPlainText(), memoOf(once));
-        QCOMPARE(form->Series1->count(), 256);
-        QCOMPARE(form->Series1->at(100).y(),
+        QCOMPARE(memo(*form)->toPlainText(), memoOf(once));
+        QCOMPARE(series(*form)->count(), 256);
+        QCOMPARE(series(*form)->at(100).y(),
                  double(once[100]) + 1); // the point one above the value
         press(w, Qt::Key_Z);
         QCOMPARE(tableOf(*form), ecg);
@@ -456,18 +462,18 @@ private slots:
         QCOMPARE(tableOf(*form), twice);
         press(form.get(), Qt::Key_Z);
         QCOMPARE(tableOf(*form), once);
-        QCOMPARE(form->Memo1->toPlainText(), memoOf(once));
+        QCOMPARE(memo(*form)->toPlainText(), memoOf(once));
         press(form.get(), Qt::Key_Z);
         QCOMPARE(tableOf(*form), ecg);
-        QCOMPARE(form->Document->undoStack()->index(), 1);
+        QCOMPARE(form->document()->undoStack()->index(), 1);
     }
 
     // With Auto Process off a stroke is not yet the table; a tool starts from the drawing.
     void toolStartsFromTheDrawing() {
         auto form = shownForm();
-        QTest::mouseClick(form->btnClear, Qt::LeftButton);
-        form->cbAuto->setChecked(false);
-        stroke(form->Image1, Qt::LeftButton, {{0, 200}, {255, 200}});
+        QTest::mouseClick(clearButton(*form), Qt::LeftButton);
+        autoProcessBox(*form)->setChecked(false);
+        stroke(raster(*form), Qt::LeftButton, {{0, 200}, {255, 200}});
         QCOMPARE(tableOf(*form), WaveTable{});
         ToolWindow* w = openTools(*form, Qt::Key_T);
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("tool-invert")),
@@ -491,11 +497,11 @@ private slots:
         ToolWindow* w = openTools(*form, Qt::Key_H);
         QVERIFY(w);
         QCOMPARE(w->pages->currentIndex(), int(ToolWindow::HarmonicsPage));
-        QUndoStack* history = form->Document->undoStack();
+        QUndoStack* history = form->document()->undoStack();
         const int start = history->index();
         QSlider* second = w->harmonics[1].amplitude;
         QCOMPARE(second->value(), 0);
-        QSignalSpy painted(form->Document, &tabulor::TableDocument::processed);
+        QSignalSpy painted(form->document(), &tabulor::TableDocument::processed);
 
         WaveTable afterFirst{};
         for (int gesture = 1; gesture <= 2; ++gesture) {
@@ -520,7 +526,7 @@ private slots:
             QVERIFY(mix[1].amplitude > 0);
             QCOMPARE(second->value(), qRound(mix[1].amplitude * 100));
             QCOMPARE(tableOf(*form), tabulor::harmonicTable(mix));
-            QCOMPARE(form->Memo1->toPlainText(), memoOf(tabulor::harmonicTable(mix)));
+            QCOMPARE(memo(*form)->toPlainText(), memoOf(tabulor::harmonicTable(mix)));
             if (gesture == 1)
                 afterFirst = tableOf(*form);
         }
@@ -553,7 +559,7 @@ private slots:
         clickPreset(*form, "SAW");
         ToolWindow* w = openTools(*form, Qt::Key_H);
         QVERIFY(w);
-        QUndoStack* history = form->Document->undoStack();
+        QUndoStack* history = form->document()->undoStack();
         const int start = history->index();
         const tabulor::HarmonicMix initial = shownMix(*w);
         const ToolWindow::HarmonicRow& third = w->harmonics[2];
@@ -618,7 +624,7 @@ private slots:
         ToolWindow* w = openTools(*form, Qt::Key_H);
         QVERIFY(w);
         QCOMPARE(w->fromDrawing->text(), QStringLiteral("From drawing"));
-        QUndoStack* history = form->Document->undoStack();
+        QUndoStack* history = form->document()->undoStack();
         const int start = history->index();
         const tabulor::HarmonicMix initial = shownMix(*w);
         const tabulor::HarmonicMix taken = roundedMix(tabulor::harmonicsOfTable(drawn));
@@ -714,7 +720,7 @@ private slots:
         auto form = shownForm();
         clickPreset(*form, "TRIANGLE");
         const RasterBits before = bitsOf(*form);
-        const QString memo = form->Memo1->toPlainText();
+        const QString memoText = memo(*form)->toPlainText();
         ToolWindow* w = openTools(*form, Qt::Key_E);
         QVERIFY(w);
         w->formula->setFocus();
@@ -725,8 +731,8 @@ private slots:
         QCOMPARE(w->formulaError->text(), error);
         if (!error.isEmpty()) {
             QCOMPARE(bitsOf(*form), before);
-            QCOMPARE(form->Memo1->toPlainText(), memo);
-            QCOMPARE(form->Document->undoStack()->index(), 1);
+            QCOMPARE(memo(*form)->toPlainText(), memoText);
+            QCOMPARE(form->document()->undoStack()->index(), 1);
             return;
         }
         const WaveTable made =
@@ -734,10 +740,10 @@ private slots:
                                                 : tabulor::FormulaScale::Normalised)
                 .table;
         QCOMPARE(tableOf(*form), made);
-        QCOMPARE(form->Document->undoStack()->index(), 2);
+        QCOMPARE(form->document()->undoStack()->index(), 2);
         // The same again with the button: nothing new to undo.
         QTest::mouseClick(w->applyFormula, Qt::LeftButton);
-        QCOMPARE(form->Document->undoStack()->index(), 2);
+        QCOMPARE(form->document()->undoStack()->index(), 2);
         press(form.get(), Qt::Key_Z);
         QCOMPARE(bitsOf(*form), before);
     }
@@ -749,19 +755,19 @@ private slots:
         clickPreset(*form, "SIN");
         const WaveTable sin = tablecases::presetValues("SIN");
         const WaveTable saw = tablecases::presetValues("SAW");
-        QUndoStack* history = form->Document->undoStack();
+        QUndoStack* history = form->document()->undoStack();
         ErrorCatcher errors;
 
         for (int round = 0; round < 2; ++round) {
             const RasterBits sinBits = bitsOf(*form);
             // Pasted as one line of numbers, then applied.
-            form->Memo1->setFocus();
-            form->Memo1->selectAll();
-            QTest::keyClicks(form->Memo1, tablecases::sawLines().join(QStringLiteral(", ")));
+            memo(*form)->setFocus();
+            memo(*form)->selectAll();
+            QTest::keyClicks(memo(*form), tablecases::sawLines().join(QStringLiteral(", ")));
             if (round == 0) {
-                QTest::keyClick(form->Memo1, Qt::Key_Return, Qt::ControlModifier);
+                QTest::keyClick(memo(*form), Qt::Key_Return, Qt::ControlModifier);
             } else {
-                QMenu* menu = contextMenuOf(form->Memo1->viewport());
+                QMenu* menu = contextMenuOf(memo(*form)->viewport());
                 QVERIFY(menu);
                 QAction* apply =
                     menu->actions()[textsOf(menu).indexOf(QStringLiteral("Apply text"))];
@@ -770,35 +776,35 @@ private slots:
             }
             QCOMPARE(errors.messages, QStringList());
             QCOMPARE(tableOf(*form), saw);
-            QCOMPARE(form->Memo1->toPlainText(), memoOf(saw));
+            QCOMPARE(memo(*form)->toPlainText(), memoOf(saw));
             QCOMPARE(history->index(), 2);
             // The box gave up the focus: the undo key is the drawing's.
-            QVERIFY(!form->Memo1->hasFocus());
+            QVERIFY(!memo(*form)->hasFocus());
             press(form.get(), Qt::Key_Z);
             QCOMPARE(tableOf(*form), sin);
             QCOMPARE(bitsOf(*form), sinBits);
             QCOMPARE(history->index(), 1);
 
             // A value too large on line 7 of the shown text.
-            form->Memo1->setFocus();
+            memo(*form)->setFocus();
             QStringList lines = tabulor::tableLines(sin);
             lines[6] = QStringLiteral("999") + lines[6].mid(lines[6].indexOf(u','));
-            form->Memo1->setPlainText(lines.join(u'\n'));
-            const QString typed = form->Memo1->toPlainText();
-            QTest::keyClick(form->Memo1, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+            memo(*form)->setPlainText(lines.join(u'\n'));
+            const QString typed = memo(*form)->toPlainText();
+            QTest::keyClick(memo(*form), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
             QCOMPARE(errors.messages, QStringList{QStringLiteral("line 7: 999 is more than 255")});
             errors.messages.clear();
-            QCOMPARE(form->Memo1->toPlainText(), typed);
+            QCOMPARE(memo(*form)->toPlainText(), typed);
             QCOMPARE(tableOf(*form), sin);
             QCOMPARE(bitsOf(*form), sinBits);
             QCOMPARE(history->index(), 1);
-            QVERIFY(form->Memo1->hasFocus());
+            QVERIFY(memo(*form)->hasFocus());
             // The text back as the table shows it, for the next round.
-            form->Memo1->setPlainText(memoOf(sin));
+            memo(*form)->setPlainText(memoOf(sin));
         }
         // Ctrl+Enter outside the box applies nothing.
-        form->Memo1->setPlainText(tablecases::sawLines().join(u'\n'));
-        form->btnClear->setFocus();
+        memo(*form)->setPlainText(tablecases::sawLines().join(u'\n'));
+        clearButton(*form)->setFocus();
         press(form.get(), Qt::Key_Return);
         QCOMPARE(history->index(), 1);
     }
@@ -806,29 +812,30 @@ private slots:
     // The menus: the chart's opens the tool window, the box's keeps its entries and adds its own.
     void menus() {
         auto form = shownForm();
-        QMenu* chart = contextMenuOf(form->Chart1->viewport());
-        QVERIFY(chart);
-        QCOMPARE(textsOf(chart), (QStringList{"Wave tools…", "Harmonics…", "Formula…",
-                                              "What the generator plays…"}));
-        chart->actions()[2]->trigger();
-        chart->close();
-        QVERIFY(form->Tools->window());
-        QCOMPARE(form->Tools->window()->pages->currentIndex(), int(ToolWindow::FormulaPage));
-        form->Tools->window()->close();
+        QMenu* chartMenu = contextMenuOf(chart(*form)->viewport());
+        QVERIFY(chartMenu);
+        QCOMPARE(textsOf(chartMenu), (QStringList{"Wave tools…", "Harmonics…", "Formula…",
+                                                  "What the generator plays…"}));
+        chartMenu->actions()[2]->trigger();
+        chartMenu->close();
+        QVERIFY(form->toolCommands()->window());
+        QCOMPARE(form->toolCommands()->window()->pages->currentIndex(),
+                 int(ToolWindow::FormulaPage));
+        form->toolCommands()->window()->close();
 
-        std::unique_ptr<QMenu> standard(form->Memo1->createStandardContextMenu());
+        std::unique_ptr<QMenu> standard(memo(*form)->createStandardContextMenu());
         QApplication::setActiveWindow(form.get());
-        QMenu* memo = contextMenuOf(form->Memo1->viewport());
-        QVERIFY(memo);
-        const QStringList texts = textsOf(memo);
+        QMenu* memoMenu = contextMenuOf(memo(*form)->viewport());
+        QVERIFY(memoMenu);
+        const QStringList texts = textsOf(memoMenu);
         QCOMPARE(texts.mid(0, 3), (QStringList{"Open table…", "Save table as…", "-"}));
         QCOMPARE(texts.mid(3, standard->actions().size()), textsOf(standard.get()));
         QCOMPARE(texts.mid(3 + standard->actions().size()),
                  (QStringList{"-", "Apply text", "Wave tools…", "Harmonics…", "Formula…",
                               "What the generator plays…"}));
-        memo->actions().last()->trigger();
-        memo->close();
-        QVERIFY(form->Tools->window()->isVisible());
+        memoMenu->actions().last()->trigger();
+        memoMenu->close();
+        QVERIFY(form->toolCommands()->window()->isVisible());
     }
 
     // After the tool window has been used the designer works as before: strokes, presets,
@@ -842,19 +849,19 @@ private slots:
             QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("tool-reverse")),
                               Qt::LeftButton);
             const WaveTable mixed = tableOf(*form);
-            const int index = form->Document->undoStack()->index();
+            const int index = form->document()->undoStack()->index();
 
             QApplication::setActiveWindow(form.get());
             QVERIFY(QTest::qWaitForWindowActive(form.get()));
-            stroke(form->Image1, Qt::LeftButton, {{0, 5}, {255, 5}});
+            stroke(raster(*form), Qt::LeftButton, {{0, 5}, {255, 5}});
             QCOMPARE(tableOf(*form)[128], std::uint8_t(250));
             clickPreset(*form, "SQR");
             QCOMPARE(tableOf(*form), tablecases::presetValues("SQR"));
-            QCOMPARE(form->Document->undoStack()->index(), index + 2);
+            QCOMPARE(form->document()->undoStack()->index(), index + 2);
             press(form.get(), Qt::Key_Z);
             press(form.get(), Qt::Key_Z);
             QCOMPARE(tableOf(*form), mixed);
-            QTest::mouseClick(form->btnClear, Qt::LeftButton);
+            QTest::mouseClick(clearButton(*form), Qt::LeftButton);
             QCOMPARE(tableOf(*form), WaveTable{});
             press(form.get(), Qt::Key_Z);
             QCOMPARE(tableOf(*form), mixed);
@@ -873,7 +880,7 @@ private slots:
         QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("tool-double-period")),
                           Qt::LeftButton);
         const QString saved = dir.filePath(QStringLiteral("window.txt"));
-        QVERIFY(form->Files->saveTo(saved));
+        QVERIFY(form->fileCommands()->saveTo(saved));
         const QString exported = dir.filePath(QStringLiteral("line.txt"));
         QCOMPARE(tabulor::CommandLine({"tabulor", "--export", exported, "--preset", "ECG", "--tool",
                                        "smooth=6", "--tool", "double-period"})

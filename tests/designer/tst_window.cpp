@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "designer/window/Controls.h"
 #include "designer/raster/Presets.h"
+#include "designer/window/Controls.h"
 #include "designer/window/ZelkLib.h"
 #include "designer/window/uMain.h"
 #include "tests/designer/MemoValues.h"
 #include "tests/designer/PresetButtons.h"
+#include "tests/designer/WindowDriver.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QChartView>
@@ -28,6 +29,14 @@ using platform::Canvas;
 using platform::clBlack;
 using platform::clYellow;
 using tabulor::TForm1;
+using windowdriver::autoProcessBox;
+using windowdriver::chart;
+using windowdriver::clearButton;
+using windowdriver::control;
+using windowdriver::memo;
+using windowdriver::processButton;
+using windowdriver::raster;
+using windowdriver::series;
 
 Q_DECLARE_METATYPE(QList<Qt::MouseButton>)
 using Setup = std::function<void(TForm1&)>;
@@ -88,10 +97,10 @@ void addDoubleClickTargets() {
 // label; the widget and the point in its coordinates.
 std::pair<QWidget*, QPoint> doubleClickSpot(TForm1& form, const QString& target) {
     if (target != u"Memo1")
-        return {form.Label4, QPoint(10, 7)};
-    QTextCursor inFirstNumber(form.Memo1->document());
+        return {control<QLabel>(form, "Label4"), QPoint(10, 7)};
+    QTextCursor inFirstNumber(memo(form)->document());
     inFirstNumber.setPosition(1);
-    return {form.Memo1->viewport(), form.Memo1->cursorRect(inFirstNumber).center()};
+    return {memo(form)->viewport(), memo(form)->cursorRect(inFirstNumber).center()};
 }
 
 void doubleClick(QWidget* w, QPoint p) {
@@ -213,23 +222,23 @@ private slots:
         QVERIFY(form.windowFlags() & Qt::WindowSystemMenuHint);
         QVERIFY(!form.windowIcon().pixmap(48).isNull());
 
-        for (const QFont& f : {form.Memo1->font(), form.Button7->font()})
+        for (const QFont& f : {memo(form)->font(), control<QPushButton>(form, "Button7")->font()})
             QCOMPARE(f.family(), form.font().family());
         QCOMPARE(form.font().pixelSize(), 12);
-        QCOMPARE(form.Button7->font().pixelSize(), 17);
+        QCOMPARE(control<QPushButton>(form, "Button7")->font().pixelSize(), 17);
 
-        QCOMPARE(form.Image1->cursor().shape(), Qt::PointingHandCursor);
-        QVERIFY(form.Image1->testAttribute(Qt::WA_StaticContents));
-        QCOMPARE(form.Memo1->viewport()->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QVERIFY(!form.Memo1->isReadOnly());
-        QVERIFY(form.cbAuto->isChecked());
+        QCOMPARE(raster(form)->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(raster(form)->testAttribute(Qt::WA_StaticContents));
+        QCOMPARE(memo(form)->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(memo(form)->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QVERIFY(!memo(form)->isReadOnly());
+        QVERIFY(autoProcessBox(form)->isChecked());
 
         // Start state: a black raster, and nothing processed yet.
-        QCOMPARE(coloursOf(form.Image1->canvas()), QSet<platform::TColor>{clBlack});
-        QVERIFY(form.Memo1->toPlainText().isEmpty());
-        QCOMPARE(form.Series1->count(), 0);
-        QCOMPARE(form.Series1->pen().width(), 2);
+        QCOMPARE(coloursOf(raster(form)->canvas()), QSet<platform::TColor>{clBlack});
+        QVERIFY(memo(form)->toPlainText().isEmpty());
+        QCOMPARE(series(form)->count(), 0);
+        QCOMPARE(series(form)->pen().width(), 2);
     }
 
     // In the layout's font or its stand-in, the captions keep their layout widths, the read-out
@@ -243,23 +252,24 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const std::pair<QLabel*, int> labels[] = {
-            {form.Label1, 184},
-            {form.Label2, 72},
-            {form.Label3, 278},
-            {form.Label4, 129},
+            {control<QLabel>(form, "Label1"), 184},
+            {control<QLabel>(form, "Label2"), 72},
+            {control<QLabel>(form, "Label3"), 278},
+            {control<QLabel>(form, "Label4"), 129},
         };
         for (const auto& [label, width] : labels)
             QCOMPARE(label->width(), width);
-        hover(form.Image1, QPoint(255, 0));
-        QCOMPARE(form.lbX->text(), QStringLiteral("X= 255"));
-        QVERIFY(form.lbX->geometry().right() < form.lbY->x());
+        hover(raster(form), QPoint(255, 0));
+        const QLabel* lbX = control<QLabel>(form, "lbX");
+        QCOMPARE(lbX->text(), QStringLiteral("X= 255"));
+        QVERIFY(lbX->geometry().right() < control<QLabel>(form, "lbY")->x());
 
         // The top row in the pen's colour: every column reads 255.
-        Canvas& c = form.Image1->canvas();
+        Canvas& c = raster(form)->canvas();
         c.setBrushColor(clYellow);
         c.fillRect(QRect(0, 0, 256, 1));
         form.process();
-        const QTextDocument* doc = form.Memo1->document();
+        const QTextDocument* doc = memo(form)->document();
         QCOMPARE(doc->blockCount(), 16);
         QCOMPARE(doc->firstBlock().text(), QStringLiteral("255,").repeated(16));
         for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
@@ -291,27 +301,27 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        stroke(form.Image1, buttons, path);
+        stroke(raster(form), buttons, path);
 
         const QList<int> values = memoValues(form);
         QCOMPARE(values.size(), 256);
-        QCOMPARE(form.Series1->count(), 256);
+        QCOMPARE(series(form)->count(), 256);
         const bool drawn = std::any_of(values.begin(), values.end(), [](int v) { return v > 0; });
         QCOMPARE(drawn, draws);
-        QCOMPARE(pixelsOf(form.Image1->canvas(), clYellow) > 0, draws);
+        QCOMPARE(pixelsOf(raster(form)->canvas(), clYellow) > 0, draws);
         if (!draws)
-            QCOMPARE(form.Memo1->toPlainText(), zerosText());
+            QCOMPARE(memo(form)->toPlainText(), zerosText());
     }
 
     void leftStrokeGivesItsTable() {
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        stroke(form.Image1, {Qt::LeftButton}, {{20, 200}, {120, 60}, {200, 60}});
+        stroke(raster(form), {Qt::LeftButton}, {{20, 200}, {120, 60}, {200, 60}});
 
         const QList<int> values = memoValues(form);
         QCOMPARE(values.size(), 256);
-        const Canvas& c = form.Image1->canvas();
+        const Canvas& c = raster(form)->canvas();
         QCOMPARE(coloursOf(c), (QSet<platform::TColor>{clBlack, clYellow}));
         for (int x = 0; x < 256; ++x) {
             // Thinned: a drawn column keeps one pen pixel, and its row is the value.
@@ -323,7 +333,7 @@ private slots:
                 }
             QVERIFY(count <= 1);
             QCOMPARE(values[x], top < 0 ? 0 : 255 - top);
-            QCOMPARE(form.Series1->at(x), QPointF(x, values[x] + 1));
+            QCOMPARE(series(form)->at(x), QPointF(x, values[x] + 1));
         }
         // A 2-pixel pen around the path: the flat part sits at row 60 give or take the width.
         QVERIFY(values[18] == 0 && values[203] == 0);
@@ -338,7 +348,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.preset(presetCode("REV SAV"));
         // Down through the image and out at the bottom: the part outside is clipped.
-        stroke(form.Image1, {Qt::RightButton}, {{100, 5}, {100, 150}, {100, 400}});
+        stroke(raster(form), {Qt::RightButton}, {{100, 5}, {100, 150}, {100, 400}});
 
         const QList<int> values = memoValues(form);
         QCOMPARE(values.size(), 256);
@@ -352,7 +362,7 @@ private slots:
         QCOMPARE(erased.size(), 10);
         QCOMPARE(erased.last() - erased.first(), 9);
         QVERIFY(erased.contains(100));
-        QCOMPARE(coloursOf(form.Image1->canvas()), (QSet<platform::TColor>{clBlack, clYellow}));
+        QCOMPARE(coloursOf(raster(form)->canvas()), (QSet<platform::TColor>{clBlack, clYellow}));
     }
 
     void autoProcessOffWaitsForProcess() {
@@ -360,21 +370,21 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.preset(presetCode("SAW"));
-        const QString saw = form.Memo1->toPlainText();
-        const QList<QPointF> sawPoints = form.Series1->points();
-        QTest::mouseClick(form.cbAuto, Qt::LeftButton);
-        QVERIFY(!form.cbAuto->isChecked());
+        const QString saw = memo(form)->toPlainText();
+        const QList<QPointF> sawPoints = series(form)->points();
+        QTest::mouseClick(autoProcessBox(form), Qt::LeftButton);
+        QVERIFY(!autoProcessBox(form)->isChecked());
 
-        stroke(form.Image1, {Qt::LeftButton}, {{10, 10}, {250, 10}});
-        QCOMPARE(form.Memo1->toPlainText(), saw);
-        QCOMPARE(form.Series1->points(), sawPoints);
-        QCOMPARE(form.Image1->canvas().pixel(130, 10), clYellow);
+        stroke(raster(form), {Qt::LeftButton}, {{10, 10}, {250, 10}});
+        QCOMPARE(memo(form)->toPlainText(), saw);
+        QCOMPARE(series(form)->points(), sawPoints);
+        QCOMPARE(raster(form)->canvas().pixel(130, 10), clYellow);
 
-        QTest::mouseClick(form.btnConvert, Qt::LeftButton);
+        QTest::mouseClick(processButton(form), Qt::LeftButton);
         const QList<int> values = memoValues(form);
         QCOMPARE(values.size(), 256);
         QVERIFY(values[130] >= 244 && values[130] <= 246);
-        QCOMPARE(form.Series1->at(130).y(), values[130] + 1);
+        QCOMPARE(series(form)->at(130).y(), values[130] + 1);
     }
 
     void clearGivesZeros() {
@@ -382,11 +392,11 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.preset(presetCode("ECG"));
-        QTest::mouseClick(form.btnClear, Qt::LeftButton);
-        QCOMPARE(form.Memo1->toPlainText(), zerosText());
-        QCOMPARE(coloursOf(form.Image1->canvas()), QSet<platform::TColor>{clBlack});
-        QCOMPARE(form.Series1->count(), 256);
-        for (const QPointF& p : form.Series1->points())
+        QTest::mouseClick(clearButton(form), Qt::LeftButton);
+        QCOMPARE(memo(form)->toPlainText(), zerosText());
+        QCOMPARE(coloursOf(raster(form)->canvas()), QSet<platform::TColor>{clBlack});
+        QCOMPARE(series(form)->count(), 256);
+        for (const QPointF& p : series(form)->points())
             QCOMPARE(p.y(), 1.0);
     }
 
@@ -396,16 +406,16 @@ private slots:
     void chartShowsEveryPoint_data() {
         QTest::addColumn<Setup>("setup");
         QTest::newRow("Clear: a flat line along the bottom edge")
-            << Setup([](TForm1& f) { QTest::mouseClick(f.btnClear, Qt::LeftButton); });
+            << Setup([](TForm1& f) { QTest::mouseClick(clearButton(f), Qt::LeftButton); });
         QTest::newRow("SQR: the high half at the top edge, the low half at the bottom")
             << Setup([](TForm1& f) { QTest::mouseClick(presetButton(f, "SQR"), Qt::LeftButton); });
         QTest::newRow("a single spike in column 255 at the right edge") << Setup([](TForm1& f) {
-            f.Image1->canvas().setPixel(255, 0, clYellow);
-            QTest::mouseClick(f.btnConvert, Qt::LeftButton);
+            raster(f)->canvas().setPixel(255, 0, clYellow);
+            QTest::mouseClick(processButton(f), Qt::LeftButton);
         });
         QTest::newRow("a single spike in column 0 at the left edge") << Setup([](TForm1& f) {
-            f.Image1->canvas().setPixel(0, 0, clYellow);
-            QTest::mouseClick(f.btnConvert, Qt::LeftButton);
+            raster(f)->canvas().setPixel(0, 0, clYellow);
+            QTest::mouseClick(processButton(f), Qt::LeftButton);
         });
         QTest::newRow("ECG") << Setup(
             [](TForm1& f) { QTest::mouseClick(presetButton(f, "ECG"), Qt::LeftButton); });
@@ -420,7 +430,7 @@ private slots:
         const QList<int> values = memoValues(form);
         QCOMPARE(values.size(), 256);
 
-        const ChartInk ink(form.Chart1);
+        const ChartInk ink(chart(form));
         const int w = ink.width, h = ink.height;
         QVERIFY(w > 200 && h > 200);
         for (int x = 0; x < 256; ++x) {
@@ -438,34 +448,36 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        hover(form.Image1, QPoint(30, 40));
-        QCOMPARE(form.lbX->text(), QStringLiteral("X= 30"));
-        QCOMPARE(form.lbY->text(), QStringLiteral("Y= 215"));
-        QVERIFY(form.lbX->width() >= form.lbX->sizeHint().width());
-        hover(form.Image1, QPoint(255, 255));
-        QCOMPARE(form.lbX->text(), QStringLiteral("X= 255"));
-        QCOMPARE(form.lbY->text(), QStringLiteral("Y= 0"));
-        QCOMPARE(pixelsOf(form.Image1->canvas(), clYellow), 0);
-        QVERIFY(form.Memo1->toPlainText().isEmpty());
+        const QLabel* lbX = control<QLabel>(form, "lbX");
+        const QLabel* lbY = control<QLabel>(form, "lbY");
+        hover(raster(form), QPoint(30, 40));
+        QCOMPARE(lbX->text(), QStringLiteral("X= 30"));
+        QCOMPARE(lbY->text(), QStringLiteral("Y= 215"));
+        QVERIFY(lbX->width() >= lbX->sizeHint().width());
+        hover(raster(form), QPoint(255, 255));
+        QCOMPARE(lbX->text(), QStringLiteral("X= 255"));
+        QCOMPARE(lbY->text(), QStringLiteral("Y= 0"));
+        QCOMPARE(pixelsOf(raster(form)->canvas(), clYellow), 0);
+        QVERIFY(memo(form)->toPlainText().isEmpty());
 
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(form.Image1, &leave);
-        QCOMPARE(form.lbX->text(), QStringLiteral("X"));
-        QCOMPARE(form.lbY->text(), QStringLiteral("Y"));
+        QApplication::sendEvent(raster(form), &leave);
+        QCOMPARE(lbX->text(), QStringLiteral("X"));
+        QCOMPARE(lbY->text(), QStringLiteral("Y"));
     }
 
     void strokeFarOutsideIsClippedAndEnds() {
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        stroke(form.Image1, {Qt::LeftButton},
+        stroke(raster(form), {Qt::LeftButton},
                {{250, 250}, {-1000, 5000}, {3000, -3000}, {100000, 100000}, {0, 128}});
         QCOMPARE(memoValues(form).size(), 256);
-        QCOMPARE(coloursOf(form.Image1->canvas()), (QSet<platform::TColor>{clBlack, clYellow}));
+        QCOMPARE(coloursOf(raster(form)->canvas()), (QSet<platform::TColor>{clBlack, clYellow}));
         // The release ended the stroke: moving on without a button draws nothing.
-        form.btnClearClick(form.btnClear);
-        hover(form.Image1, QPoint(200, 20));
-        QCOMPARE(pixelsOf(form.Image1->canvas(), clYellow), 0);
+        QTest::mouseClick(clearButton(form), Qt::LeftButton);
+        hover(raster(form), QPoint(200, 20));
+        QCOMPARE(pixelsOf(raster(form)->canvas(), clYellow), 0);
     }
 
     void doubleClickSelectsAllAndCopies_data() { addDoubleClickTargets(); }
@@ -479,11 +491,11 @@ private slots:
         const auto [w, at] = doubleClickSpot(form, target);
         doubleClick(w, at);
 
-        const QString text = form.Memo1->toPlainText();
-        QCOMPARE(form.Memo1->textCursor().selectedText(),
+        const QString text = memo(form)->toPlainText();
+        QCOMPARE(memo(form)->textCursor().selectedText(),
                  QString(text).replace(u'\n', QChar::ParagraphSeparator));
-        form.Memo1->setFocus();
-        QTest::keyClick(form.Memo1, Qt::Key_C, Qt::ControlModifier);
+        memo(form)->setFocus();
+        QTest::keyClick(memo(form), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), text);
     }
 
@@ -498,10 +510,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.preset(presetCode("SIN"));
         const auto [w, at] = doubleClickSpot(form, target);
-        const QString all = form.Memo1->toPlainText().replace(u'\n', QChar::ParagraphSeparator);
+        const QString all = memo(form)->toPlainText().replace(u'\n', QChar::ParagraphSeparator);
         for (int round = 1; round <= 3; ++round) {
             QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, w->mapTo(&form, at));
-            QVERIFY2(form.Memo1->textCursor().selectedText() == all,
+            QVERIFY2(memo(form)->textCursor().selectedText() == all,
                      qPrintable(QStringLiteral("double-click %1").arg(round)));
         }
     }
@@ -525,42 +537,43 @@ private slots:
         const auto key = [](int k, Qt::KeyboardModifiers mods) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), mods);
         };
-        const auto pixels = [&] { return pixelsOf(form.Image1->canvas(), clYellow); };
+        const auto pixels = [&] { return pixelsOf(raster(form)->canvas(), clYellow); };
         for (int round = 0; round < 2; ++round) {
             // A stroke of its own each round.
             const int y = 40 + 60 * round;
-            QTest::mousePress(window, Qt::LeftButton, {}, inWindow(form.Image1, {10, y}));
-            QTest::mouseMove(window, inWindow(form.Image1, {200, y}));
-            QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(form.Image1, {200, y}));
-            const QString drawn = form.Memo1->toPlainText();
+            QTest::mousePress(window, Qt::LeftButton, {}, inWindow(raster(form), {10, y}));
+            QTest::mouseMove(window, inWindow(raster(form), {200, y}));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(raster(form), {200, y}));
+            const QString drawn = memo(form)->toPlainText();
             QTest::mouseDClick(window, Qt::LeftButton, {},
-                               inWindow(form.Memo1->viewport(), {30, 8}));
-            QVERIFY(form.Memo1->hasFocus());
+                               inWindow(memo(form)->viewport(), {30, 8}));
+            QVERIFY(memo(form)->hasFocus());
             key(Qt::Key_C, Qt::ControlModifier);
-            QCOMPARE(QApplication::clipboard()->text(), form.Memo1->toPlainText());
+            QCOMPARE(QApplication::clipboard()->text(), memo(form)->toPlainText());
 
             if (action == u"stroke") {
-                QTest::mousePress(window, Qt::LeftButton, {}, inWindow(form.Image1, {10, 240}));
-                QTest::mouseMove(window, inWindow(form.Image1, {250, 240}));
-                QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(form.Image1, {250, 240}));
+                QTest::mousePress(window, Qt::LeftButton, {}, inWindow(raster(form), {10, 240}));
+                QTest::mouseMove(window, inWindow(raster(form), {250, 240}));
+                QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(raster(form), {250, 240}));
             } else {
-                QPushButton* b = action == u"preset" ? presetButton(form, "SAW") : form.btnClear;
+                QPushButton* b =
+                    action == u"preset" ? presetButton(form, "SAW") : clearButton(form);
                 // As on platforms where a click gives a button no focus (macOS).
                 b->setFocusPolicy(Qt::TabFocus);
                 QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(b, b->rect().center()));
             }
-            QVERIFY(!form.Memo1->hasFocus());
-            QVERIFY(form.Memo1->toPlainText() != drawn);
+            QVERIFY(!memo(form)->hasFocus());
+            QVERIFY(memo(form)->toPlainText() != drawn);
             key(Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(form.Memo1->toPlainText(), drawn);
+            QCOMPARE(memo(form)->toPlainText(), drawn);
             // The box's own editing still works once the user is in it.
             QTest::mouseClick(window, Qt::LeftButton, {},
-                              inWindow(form.Memo1->viewport(), {30, 8}));
-            QVERIFY(form.Memo1->hasFocus());
+                              inWindow(memo(form)->viewport(), {30, 8}));
+            QVERIFY(memo(form)->hasFocus());
             key(Qt::Key_X, Qt::NoModifier);
-            QVERIFY(form.Memo1->toPlainText() != drawn);
+            QVERIFY(memo(form)->toPlainText() != drawn);
             key(Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(form.Memo1->toPlainText(), drawn);
+            QCOMPARE(memo(form)->toPlainText(), drawn);
             QVERIFY(pixels() > 0);
         }
     }
@@ -573,10 +586,10 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.preset(presetCode("SQR")); // the widest lines: 255, sixteen times
-        QCOMPARE(form.Memo1->geometry(), QRect(528, 30, 398, 287));
-        QCOMPARE(form.Memo1->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(memo(form)->geometry(), QRect(528, 30, 398, 287));
+        QCOMPARE(memo(form)->verticalScrollBar()->maximum(), 0);
 
-        QWidget* view = form.Memo1->viewport();
+        QWidget* view = memo(form)->viewport();
         const QImage shot = form.grab(QRect(view->mapTo(&form, QPoint(0, 0)), view->size()))
                                 .toImage()
                                 .convertToFormat(QImage::Format_RGB32);
@@ -639,7 +652,7 @@ private slots:
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-        QTest::mouseClick(form.Button7, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, "Button7"), Qt::LeftButton);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://") + kHost +

@@ -36,6 +36,8 @@ using tabulor::ToolWindow;
 using tabulor::WaveTable;
 
 using windowdriver::button;
+using windowdriver::memo;
+using windowdriver::redoAction;
 using windowdriver::shownForm;
 
 namespace {
@@ -48,7 +50,7 @@ QString settingsFile() {
 }
 
 WaveTable tableOf(const TForm1& form) {
-    return form.Document->table().value_or(WaveTable{});
+    return form.document()->table().value_or(WaveTable{});
 }
 
 void clickPreset(TForm1& form, const char* caption) {
@@ -69,7 +71,7 @@ void type(QWidget* window, Qt::Key key, Qt::KeyboardModifiers mods = Qt::Control
 // The tool window opened with its key on the designer, shown and active.
 ToolWindow* openTools(TForm1& form, Qt::Key key) {
     type(&form, key);
-    ToolWindow* w = form.Tools->window();
+    ToolWindow* w = form.toolCommands()->window();
     if (w && !(QTest::qWaitForWindowExposed(w) && QTest::qWaitForWindowActive(w)))
         qWarning("tool window not shown");
     return w;
@@ -112,7 +114,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         auto form = shownForm();
-        const QList<QKeySequence> keys = form->redoAction->shortcuts();
+        const QList<QKeySequence> keys = redoAction(*form)->shortcuts();
         QCOMPARE(QSet<QKeySequence>(keys.begin(), keys.end()).size(), keys.size());
         for (const QKeySequence& platform : QKeySequence::keyBindings(QKeySequence::Redo))
             QVERIFY(keys.contains(platform));
@@ -183,7 +185,7 @@ private slots:
             return QString::number(static_cast<QSpinBox*>(edit)->value());
         };
         const QString initial = shown();
-        QUndoStack* history = form->Document->undoStack();
+        QUndoStack* history = form->document()->undoStack();
         const int start = history->index();
 
         QList<WaveTable> tables{ecg};
@@ -243,7 +245,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("wave.txt"));
         QVERIFY(tablecases::writeAll(path, tablecases::sawLines().join(u'\n').toLatin1() + '\n'));
         auto form = shownForm();
-        QVERIFY(form->Files->open(path));
+        QVERIFY(form->fileCommands()->open(path));
         ToolWindow* w = openTools(*form, Qt::Key_H);
         QVERIFY(w);
         const auto focusThere = [&] {
@@ -283,18 +285,18 @@ private slots:
             }
             type(w, opener.key);
             QCOMPARE(w->pages->currentIndex(), opener.page);
-            QCOMPARE(form->Tools->window(), w);
+            QCOMPARE(form->toolCommands()->window(), w);
         }
 
         for (int round = 0; round < 2; ++round) {
             w->harmonics[1].amplitudeField->setValue(0.3 + 0.2 * round);
-            QVERIFY(form->Document->isModified());
+            QVERIFY(form->document()->isModified());
             QWidget* at = focusThere();
             type(w, Qt::Key_S);
-            QVERIFY(!form->Document->isModified());
+            QVERIFY(!form->document()->isModified());
             const tabulor::TableReadResult back = tabulor::readTableFile(path);
             QCOMPARE(back.error, QString());
-            QCOMPARE(back.content.table, form->Document->table());
+            QCOMPARE(back.content.table, form->document()->table());
             QCOMPARE(w->focusWidget(), at);
         }
     }
@@ -339,9 +341,9 @@ private slots:
             // when the screen leaves room for that on either side of the designer.
             if (roomBeside)
                 QVERIFY(!w->frameGeometry().intersects(designer));
-            const QRect memo(form->Memo1->mapToGlobal(QPoint()), form->Memo1->size());
-            if (memo.left() - room.left() >= tool || room.right() - memo.right() >= tool)
-                QVERIFY2(!w->frameGeometry().intersects(memo),
+            const QRect memoBox(memo(*form)->mapToGlobal(QPoint()), memo(*form)->size());
+            if (memoBox.left() - room.left() >= tool || room.right() - memoBox.right() >= tool)
+                QVERIFY2(!w->frameGeometry().intersects(memoBox),
                          qPrintable(QStringLiteral("at %1,%2").arg(w->x()).arg(w->y())));
         };
         ToolWindow* w = openTools(*form, Qt::Key_H);

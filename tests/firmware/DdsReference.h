@@ -122,6 +122,36 @@ inline Start findStart(const std::vector<DacSample>& s, std::uint64_t from, std:
     return best;
 }
 
+// A frame takes effect once the line has been quiet for the burst's end after its last byte:
+// within 10 ms of that byte's end.
+inline constexpr double kTakesEffectMs = 10;
+
+// The cycle the emulation must reach for `count` samples to follow the frame whose last byte
+// ended at `lastByteEnd`, with room for the stalls of bytes taken meanwhile.
+inline std::uint64_t playedBy(std::uint64_t lastByteEnd, size_t count) {
+    return lastByteEnd + ms(kTakesEffectMs) + (count + 100) * kSampleCycles;
+}
+
+// Where the frame whose last byte ended at `lastByteEnd` starts playing `table` at `freq`: from
+// that byte's reception to the end of the quiet after it (findStart).
+inline Start findFrameStart(const std::vector<DacSample>& s, std::uint64_t lastByteEnd,
+                            const WaveTable& table, std::uint32_t freq, size_t count) {
+    return findStart(s, lastByteEnd - FirmwareEmulator::kByteCycles,
+                     lastByteEnd + ms(kTakesEffectMs), table, tuningWord(freq), count);
+}
+
+// Empty when every sample once the frame whose last byte ended at `lastByteEnd` has taken effect
+// holds the midline, as a stop must; else the first that does not.
+inline QString midlineAfter(const std::vector<DacSample>& s, std::uint64_t lastByteEnd) {
+    for (const DacSample& d : s)
+        if (d.cycle >= lastByteEnd + ms(kTakesEffectMs) && d.value != kMidline)
+            return QStringLiteral("%1 at cycle %2, %3 ms after the frame")
+                .arg(d.value)
+                .arg(d.cycle)
+                .arg(double(d.cycle - lastByteEnd) / ms(1));
+    return {};
+}
+
 // The index of the first sample in [start, end) that is not expectedSample(k), with k counted
 // from `start` (samples, not time: a stall holds the phase), or -1 when all are.
 inline qsizetype firstMismatch(const std::vector<DacSample>& s, size_t start, size_t end,

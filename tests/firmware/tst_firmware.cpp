@@ -2,6 +2,7 @@
 // The generator's firmware in an emulated ATmega8: frames fed on the line in emulated time, every
 // DAC sample checked against the table and the tuning word, the sample period counted in cycles.
 #include "DdsReference.h"
+#include "FirmwareElf.h"
 #include "designer/wave/Playback.h"
 
 #include <QTest>
@@ -10,11 +11,6 @@
 using namespace fwtest;
 
 namespace {
-
-QString elfPath() {
-    const QByteArray env = qgetenv("DDSGEN_FIRMWARE_ELF");
-    return env.isEmpty() ? QStringLiteral(DDSGEN_FIRMWARE_ELF) : QString::fromLocal8Bit(env);
-}
 
 // A line's bytes in emulated time, written as the rows read: hex bytes, and /N/ for a silence of
 // N milliseconds before the next one (bytes otherwise follow each other at once).
@@ -83,15 +79,14 @@ class TestFirmware : public QObject {
 
     // Samples from `e` until `count` of them follow `from`.
     std::vector<DacSample> samplesUntil(FirmwareEmulator& e, std::uint64_t from, size_t count) {
-        e.runUntil(from + ms(10) + (count + 100) * kSampleCycles);
+        e.runUntil(playedBy(from, count));
         return e.samples();
     }
 
 private slots:
     void initTestCase() {
-        if (!QFile::exists(elfPath()))
-            QSKIP(qPrintable(
-                QStringLiteral("no firmware at %1: './run firmware' builds it").arg(elfPath())));
+        if (const QString why = missingFirmware(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         m_tables = firmwareTables();
         QVERIFY2(m_tables.error.isEmpty(), qPrintable(m_tables.error));
     }
@@ -146,9 +141,8 @@ private slots:
         auto e = boot();
         const Sent sent = sendFrame(*e, e->cycle(), kestrune::kRunning, wave, freq, pauseMs);
         const auto s = samplesUntil(*e, sent.lastByteEnd, size_t(count));
-        const Start start = findStart(s, sent.lastByteEnd - FirmwareEmulator::kByteCycles,
-                                      sent.lastByteEnd + ms(10), m_tables.waves[size_t(wave)],
-                                      tuningWord(freq), size_t(count));
+        const Start start =
+            findFrameStart(s, sent.lastByteEnd, m_tables.waves[size_t(wave)], freq, size_t(count));
         QVERIFY2(start.found, qPrintable(start.why));
         const QString gaps = checkIntervals(s, start.index, start.index + size_t(count), {});
         QVERIFY2(gaps.isEmpty(), qPrintable(gaps));
@@ -171,22 +165,14 @@ private slots:
         if (playFirst) {
             const Sent played = sendFrame(*e, at, kestrune::kRunning, 2, 1000);
             const auto s = samplesUntil(*e, played.lastByteEnd, 2000);
-            QVERIFY(findStart(s, played.lastByteEnd - FirmwareEmulator::kByteCycles,
-                              played.lastByteEnd + ms(10), m_tables.waves[2], tuningWord(1000),
-                              2000)
-                        .found);
+            QVERIFY(findFrameStart(s, played.lastByteEnd, m_tables.waves[2], 1000, 2000).found);
             at = e->cycle();
         }
         const Sent stop = sendFrame(*e, at, kestrune::kStopped, wave, freq);
         e->runUntil(stop.lastByteEnd + ms(60));
         QCOMPARE(e->dac(), kMidline);
-        for (const DacSample& d : e->samples())
-            if (d.cycle >= stop.lastByteEnd + ms(10))
-                QVERIFY2(d.value == kMidline,
-                         qPrintable(QStringLiteral("%1 at cycle %2, %3 ms after the frame")
-                                        .arg(d.value)
-                                        .arg(d.cycle)
-                                        .arg(double(d.cycle - stop.lastByteEnd) / ms(1))));
+        const QString held = midlineAfter(e->samples(), stop.lastByteEnd);
+        QVERIFY2(held.isEmpty(), qPrintable(held));
     }
 
     // Each row plays SAW at 12345 Hz, puts its bytes on the line, then a good frame (TRI at
@@ -222,8 +208,7 @@ private slots:
         const Sent good = sendFrame(*e, lineEnd + ms(300), kestrune::kRunning, 1, 440);
         const auto s = samplesUntil(*e, good.lastByteEnd, 20000);
 
-        const Start start = findStart(s, first.lastByteEnd - FirmwareEmulator::kByteCycles,
-                                      first.lastByteEnd + ms(10), saw, m, 1000);
+        const Start start = findFrameStart(s, first.lastByteEnd, saw, 12345, 1000);
         QVERIFY2(start.found, qPrintable(start.why));
         // Up to the good frame's last byte the first frame plays on, every sample where it belongs.
         size_t beforeGood = start.index;
@@ -244,9 +229,7 @@ private slots:
 
         if (!wholeFrame)
             return;
-        const Start after =
-            findStart(s, good.lastByteEnd - FirmwareEmulator::kByteCycles,
-                      good.lastByteEnd + ms(10), m_tables.waves[1], tuningWord(440), 20000);
+        const Start after = findFrameStart(s, good.lastByteEnd, m_tables.waves[1], 440, 20000);
         QVERIFY2(after.found, qPrintable(QStringLiteral("the good frame after: ") + after.why));
     }
 
@@ -271,18 +254,15 @@ private slots:
         const std::uint64_t lineEnd = sendLine(*e, line, first.lastByteEnd + ms(20));
         if (running) {
             const auto s = samplesUntil(*e, lineEnd, 20000);
-            const Start start =
-                findStart(s, lineEnd - FirmwareEmulator::kByteCycles, lineEnd + ms(10),
-                          m_tables.waves[2], tuningWord(12345), 20000);
+            const Start start = findFrameStart(s, lineEnd, m_tables.waves[2], 12345, 20000);
             QVERIFY2(start.found, qPrintable(start.why));
             const QString gaps =
                 checkIntervals(s, start.index, start.index + 20000, e->delivered());
             QVERIFY2(gaps.isEmpty(), qPrintable(gaps));
         } else {
             e->runUntil(lineEnd + ms(60));
-            for (const DacSample& d : e->samples())
-                if (d.cycle >= lineEnd + ms(10))
-                    QCOMPARE(d.value, kMidline);
+            const QString held = midlineAfter(e->samples(), lineEnd);
+            QVERIFY2(held.isEmpty(), qPrintable(held));
             QCOMPARE(e->dac(), kMidline);
         }
     }

@@ -2,9 +2,11 @@
 // Kestrune's own serial code into the emulated firmware through a pseudo-terminal: the command
 // line and the window's actions, and what the firmware then plays.
 #include "DdsReference.h"
+#include "FirmwareElf.h"
 #include "generator/EmulatedLine.h"
 #include "tests/panel/PanelFixture.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 #include <memory>
@@ -13,11 +15,6 @@ using namespace fwtest;
 using generator::EmulatedLine;
 
 namespace {
-
-QString elfPath() {
-    const QByteArray env = qgetenv("DDSGEN_FIRMWARE_ELF");
-    return env.isEmpty() ? QStringLiteral(DDSGEN_FIRMWARE_ELF) : QString::fromLocal8Bit(env);
-}
 
 // The firmware reads the line in bursts that end after 9 ms of quiet (reception to reception),
 // so a frame whose data bytes reached the line further apart is not one. A loaded machine can
@@ -85,19 +82,17 @@ class TestFirmwareEndToEnd : public QObject {
         whole = true;
 
         const std::uint64_t lastEnd = bytes[6].cycle + FirmwareEmulator::kByteCycles;
-        const std::uint64_t until = lastEnd + ms(10) + (count + 100) * kSampleCycles;
+        const std::uint64_t until = playedBy(lastEnd, size_t(count));
         QVERIFY2(PanelFixture::waitFor([&] { return m_line->cycle() >= until; }, 120000),
                  qPrintable(QString::fromStdString(m_line->failure())));
         const auto s = m_line->inspect([](FirmwareEmulator& e) { return e.takeSamples(); });
         if (run == kestrune::kStopped) {
-            for (const DacSample& x : s)
-                if (x.cycle >= lastEnd + ms(10))
-                    QCOMPARE(x.value, kMidline);
+            const QString held = midlineAfter(s, lastEnd);
+            QVERIFY2(held.isEmpty(), qPrintable(held));
             return;
         }
         const Start start =
-            findStart(s, bytes[6].cycle, lastEnd + ms(10), m_tables.waves[size_t(wave)],
-                      tuningWord(freq), size_t(count));
+            findFrameStart(s, lastEnd, m_tables.waves[size_t(wave)], freq, size_t(count));
         QVERIFY2(start.found,
                  qPrintable(start.why + QStringLiteral("; the bytes went in at steps of (ms)") +
                             timing));
@@ -105,9 +100,8 @@ class TestFirmwareEndToEnd : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!QFile::exists(elfPath()))
-            QSKIP(qPrintable(
-                QStringLiteral("no firmware at %1: './run firmware' builds it").arg(elfPath())));
+        if (const QString why = missingFirmware(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         m_tables = firmwareTables();
         QVERIFY2(m_tables.error.isEmpty(), qPrintable(m_tables.error));
     }
@@ -116,9 +110,14 @@ private slots:
     void init() {
         m_line = std::make_unique<EmulatedLine>(elfPath().toStdString());
         QTest::qWait(100);
+        // A third of a second tells a quarter of real time well enough, on the wall clock's
+        // own count of how long that third took.
+        QElapsedTimer clock;
         const std::uint64_t from = m_line->cycle();
-        QTest::qWait(1000);
-        const double speed = double(m_line->cycle() - from) / ms(1000);
+        clock.start();
+        QTest::qWait(300);
+        const std::uint64_t cycles = m_line->cycle() - from;
+        const double speed = double(cycles) / ms(double(clock.nsecsElapsed()) / 1e6);
         if (speed < 0.25)
             QSKIP(qPrintable(QStringLiteral("the emulation runs at %1 of real time here; this test "
                                             "needs it to keep up with the panel")

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // dds-virtual-generator --firmware as a process: Kestrune's command line sends it frames, and it
 // prints what the emulated firmware plays.
+#include "FirmwareElf.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,11 +11,6 @@
 #include <QTest>
 
 namespace {
-
-QString elfPath() {
-    const QByteArray env = qgetenv("DDSGEN_FIRMWARE_ELF");
-    return env.isEmpty() ? QStringLiteral(DDSGEN_FIRMWARE_ELF) : QString::fromLocal8Bit(env);
-}
 
 // Reads the generator's output until a line matches, up to `ms`; the lines read so far.
 bool waitForLine(QProcess& p, QStringList& lines, const QString& wanted, int ms) {
@@ -37,14 +34,13 @@ class TestFirmwareGenerator : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!QFile::exists(elfPath()))
-            QSKIP(qPrintable(
-                QStringLiteral("no firmware at %1: './run firmware' builds it").arg(elfPath())));
+        if (const QString why = fwtest::missingFirmware(); !why.isEmpty())
+            QSKIP(qPrintable(why));
     }
 
     void printsWhatPlays() {
         QProcess gen;
-        gen.start(QStringLiteral(GENERATOR_BIN), {QStringLiteral("--firmware"), elfPath()});
+        gen.start(QStringLiteral(GENERATOR_BIN), {QStringLiteral("--firmware"), fwtest::elfPath()});
         QVERIFY(gen.waitForStarted());
         QStringList lines;
         QVERIFY2(waitForLine(gen, lines, QStringLiteral("  stopped"), 10000),

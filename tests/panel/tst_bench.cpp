@@ -329,7 +329,7 @@ void TestBench::importAndExportFromTheWindow() {
     QCOMPARE(w->bookmarkList->model()->rowCount(), 2);
     w->exportBookmarks(m_dir.path());
     QCOMPARE(b.errors.size(), 2);
-    QCOMPARE(b.errors[1], m_dir.path() + ": not a regular file");
+    QCOMPARE(b.errors[1], m_dir.path() + ": a folder, not a regular file");
 }
 
 // Frames from the panel and from a bookmark, before and after the window opens, newest at the
