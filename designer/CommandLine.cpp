@@ -3,7 +3,6 @@
 
 #include "designer/document/ToolSteps.h"
 #include "designer/files/BankHeader.h"
-#include "designer/files/FileAccess.h"
 #include "designer/files/TableFiles.h"
 #include "designer/raster/Presets.h"
 #include "designer/wave/Formula.h"
@@ -11,6 +10,7 @@
 #include "designer/wave/Playback.h"
 #include "designer/wave/WaveTools.h"
 #include "platform/CommandLineTool.h"
+#include "platform/FileAccess.h"
 #include "platform/Text.h"
 
 #include <QCommandLineParser>
@@ -481,11 +481,11 @@ int listTables(const QString& path) {
     // and a file may hold tens of thousands of small arrays.
     const QString shown = escaped(QFileInfo(path).fileName(), 255);
     const TableFormat* format = formatForFile(path);
-    const FileBytes file = readRegularFile(path, format->maxBytes);
+    const platform::FileBytes file = platform::readRegularFile(path, format->maxBytes);
     std::vector<TableInFile> listed;
     try {
         // Listed again from these very bytes: the file may have changed since the first read.
-        if (file.status == FileBytes::Status::Read)
+        if (file.status == platform::FileBytes::Status::Read)
             listed = format->list(file.bytes);
     } catch (const FormatError& e) {
         return failed(shown + QStringLiteral(": ") + e.what);

@@ -7,6 +7,9 @@
 #include "platform/ErrorBox.h"
 #include "platform/Text.h"
 
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -205,6 +208,9 @@ Bench::Bench(TForm1& panel) : QObject(&panel), m_panel(panel) {
     // Only right-clicks that no control takes for itself reach the panel's menu.
     panel.setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&panel, &QWidget::customContextMenuRequested, this, &Bench::showMenu);
+    // A disabled button keeps a right-click from whatever lies behind it; see eventFilter().
+    for (QAbstractButton* button : panel.findChildren<QAbstractButton*>())
+        button->installEventFilter(this);
 }
 
 Bench::~Bench() = default;
@@ -214,6 +220,24 @@ void Bench::addKeys(QWidget* w) {
         auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), w);
         connect(key, &QShortcut::activated, this, [this, i] { sendBookmark(i); });
     }
+}
+
+// Qt lets a disabled button swallow mouse and context-menu events so that nothing clicks
+// through it, which leaves the waveform and range items, disabled while disconnected, without
+// the panel's menu. Such a right-click goes on to the button's parent as an enabled button that
+// has no menu of its own would let it, and so on up to the panel.
+bool Bench::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ContextMenu)
+        return false;
+    auto* button = static_cast<QWidget*>(watched);
+    QWidget* parent = button->parentWidget();
+    if (button->isEnabled() || !parent)
+        return false;
+    const auto* e = static_cast<QContextMenuEvent*>(event);
+    QContextMenuEvent up(e->reason(), button->mapToParent(e->pos()), e->globalPos(),
+                         e->modifiers());
+    QCoreApplication::sendEvent(parent, &up);
+    return true;
 }
 
 void Bench::showMenu(const QPoint& at) {

@@ -84,6 +84,9 @@ public:
 
     static constexpr char kMenuText[] = "Bench…";
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void addKeys(QWidget* w);
     void showMenu(const QPoint& at);

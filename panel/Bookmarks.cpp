@@ -2,11 +2,10 @@
 #include "panel/Bookmarks.h"
 
 #include "panel/Frame.h"
+#include "platform/FileAccess.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
@@ -191,19 +190,16 @@ Parsed parse(const QByteArray& bytes) {
 
 Imported read(const QString& path) {
     const QString shown = platform::escaped(path, 200);
-    const QFileInfo info(path);
-    // Looked at before it is opened: a FIFO would block and a device never ends.
-    if (!info.exists())
-        return {{}, QStringLiteral("%1: no such file").arg(shown)};
-    if (!info.isFile())
-        return {{}, QStringLiteral("%1: not a regular file").arg(shown)};
-    if (info.size() > kMaxBytes)
+    const platform::FileBytes file = platform::readRegularFile(path, kMaxBytes);
+    switch (file.status) {
+    case platform::FileBytes::Status::Read:
+        break;
+    case platform::FileBytes::Status::TooLarge:
         return {{}, QStringLiteral("%1: more than %2 bytes").arg(shown).arg(kMaxBytes)};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, QStringLiteral("%1: %2").arg(shown, file.errorString())};
-    // One byte more than allowed tells a file that grew since it was looked at.
-    const Parsed p = parse(file.read(kMaxBytes + 1));
+    case platform::FileBytes::Status::Refused:
+        return {{}, QStringLiteral("%1: %2").arg(shown, file.error)};
+    }
+    const Parsed p = parse(file.bytes);
     if (p.error.isEmpty())
         return {p.bookmarks, {}};
     if (p.line == 0)
@@ -213,10 +209,8 @@ Imported read(const QString& path) {
 
 QString save(const QString& path, const QList<Bookmark>& bookmarks) {
     const QString shown = platform::escaped(path, 200);
-    const QFileInfo info(path);
-    // Never replaces what is not a regular file (a device, a FIFO, a folder).
-    if (info.exists() && !info.isFile())
-        return QStringLiteral("%1: not a regular file").arg(shown);
+    if (const QString why = platform::notReplaceable(path); !why.isEmpty())
+        return QStringLiteral("%1: %2").arg(shown, why);
     QSaveFile file(path);
     const QByteArray bytes = write(bookmarks);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

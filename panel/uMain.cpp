@@ -4,6 +4,7 @@
 #include "knob/uZelkKnob.h"
 #include "panel/Frame.h"
 #include "platform/ErrorBox.h"
+#include "platform/FirstPaint.h"
 #include "platform/Fonts.h"
 #include "platform/Settings.h"
 #include "platform/WindowIcon.h"
@@ -226,9 +227,10 @@ void TForm1::FormCreate() {
     });
     chooseLastPort();
     portWatch->start();
-    // The descriptions and tooltips of the system's ports, from the worker thread.
+    // The descriptions and tooltips of the system's ports, from the worker thread once the window
+    // is up: the first frame shows the names alone, and the scan would compete with it.
     if (!cbPort->source())
-        cbPort->follow();
+        platform::afterFirstPaint(this, [this] { cbPort->follow(); });
     setState([this] { m_state.set(GeneratorSetting{kStopped, 0, 1000, kStartRange}); });
     seFreq->SetValue(1000);
     Scale = kRanges[kStartRange].scale;

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SerialPort.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -34,14 +36,28 @@ bool hasUart(const QString& location) {
 
 QList<PortInfo> systemPortNames(const QString& sysClassTty, const QString& devDir) {
     QList<PortInfo> ports;
-    const QDir dir(sysClassTty);
-    // Virtual terminals and pseudo-terminals have no device; serial lines do.
-    const QStringList names = dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
-    for (const QString& name : names) {
-        const QString device = dir.filePath(name) + QStringLiteral("/device");
-        if (!QFileInfo(device).isDir())
+    // The kernel lists some seventy terminals here: one look each, relative to the open folder,
+    // for the device that only serial lines have.
+    const int dirFd =
+        ::open(QFile::encodeName(sysClassTty).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return ports;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return ports;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
             continue;
-        const QString driver = QFileInfo(device + QStringLiteral("/driver")).canonicalFilePath();
+        const QByteArray device = QByteArray(entry->d_name) + "/device";
+        struct stat st {};
+        if (::fstatat(dirFd, device.constData(), &st, 0) != 0 || !S_ISDIR(st.st_mode))
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        const QString driver =
+            QFileInfo(sysClassTty + QLatin1Char('/') + name + QStringLiteral("/device/driver"))
+                .canonicalFilePath();
         if (QFileInfo(driver).fileName() == QLatin1String("serial8250") &&
             !hasUart(devDir + QLatin1Char('/') + name))
             continue;
@@ -49,6 +65,10 @@ QList<PortInfo> systemPortNames(const QString& sysClassTty, const QString& devDi
         p.name = name;
         ports << p;
     }
+    ::closedir(dir);
+    std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) {
+        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    });
     return ports;
 }
 

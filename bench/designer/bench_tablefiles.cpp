@@ -171,10 +171,41 @@ void BM_BankSave(benchmark::State& state) {
     }
 }
 
+// The same save with the two tables renamed too, back and forth: the names checked against every
+// word of the file and written in the same write.
+void BM_BankSaveRenamed(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("user_waves.h"));
+    const std::vector<tabulor::BankEntry> five = fivePresets();
+    if (const QString error = tabulor::writeBankHeader(path, five); !error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return;
+    }
+    tabulor::TableSource source = tabulor::readTableFile(path).content.source;
+    int round = 0;
+    for (auto _ : state) {
+        const bool swapped = ++round % 2;
+        const std::map<int, tabulor::WaveTable> changed{
+            {1, swapped ? five[3].table : five[1].table},
+            {3, swapped ? five[1].table : five[3].table}};
+        const std::map<int, QString> names{{1, swapped ? QStringLiteral("lead") : five[1].name},
+                                           {3, swapped ? QStringLiteral("bass") : five[3].name}};
+        const QString error = tabulor::writeTablesInPlace(source, changed, names);
+        if (!error.isEmpty()) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        // As the window does after a save: the file's names are the new ones.
+        for (const auto& [index, name] : names)
+            source.tables[size_t(index)].name = name;
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_BankSwitch)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BankSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BankSaveRenamed)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Process)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Open)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Export)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);

@@ -4,10 +4,10 @@
 #include "designer/document/FileDialogs.h"
 #include "designer/document/TableDocument.h"
 #include "designer/files/BankHeader.h"
-#include "designer/files/FileAccess.h"
 #include "designer/files/TableFiles.h"
 #include "designer/raster/Presets.h"
 #include "platform/ErrorBox.h"
+#include "platform/FileAccess.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 
@@ -148,10 +148,11 @@ bool TableCommands::openAnswered(const QString& path) {
     const size_t count = read.content.source.tables.size();
     if (count > 1) {
         // Each table of the file read once, from one read of it.
-        const FileBytes file = readRegularFile(path, read.content.source.format->maxBytes);
+        const platform::FileBytes file =
+            platform::readRegularFile(path, read.content.source.format->maxBytes);
         std::vector<TableInFile> listed;
         try {
-            if (file.status == FileBytes::Status::Read)
+            if (file.status == platform::FileBytes::Status::Read)
                 listed = read.content.source.format->list(file.bytes);
         } catch (const FormatError&) {
         }

@@ -2,7 +2,7 @@
 #include "designer/document/TableDocument.h"
 
 #include "designer/files/BankHeader.h"
-#include "designer/files/FileAccess.h"
+#include "platform/FileAccess.h"
 
 namespace tabulor {
 
@@ -272,8 +272,8 @@ QString TableDocument::renameProblem(int index, const QString& name) const {
         return QStringLiteral("the tables of this file have no names");
     // A file that cannot be read now is checked on what it held when opened; the save reads it
     // again and checks once more.
-    const FileBytes file = readRegularFile(m_source.path, format->maxBytes);
-    if (file.status == FileBytes::Status::Read) {
+    const platform::FileBytes file = platform::readRegularFile(m_source.path, format->maxBytes);
+    if (file.status == platform::FileBytes::Status::Read) {
         try {
             const std::vector<TableInFile> now = format->list(file.bytes);
             if (now.size() == m_source.tables.size())

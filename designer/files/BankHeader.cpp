@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/files/BankHeader.h"
 
-#include "designer/files/FileAccess.h"
 #include "designer/files/FormatParts.h"
 #include "designer/files/TableFiles.h"
+#include "platform/FileAccess.h"
 
 #include <QSaveFile>
 
@@ -25,10 +25,25 @@ QByteArray bankHeader(const std::vector<BankEntry>& tables) {
     return s.toUtf8();
 }
 
+QString bankNamesProblem(const std::vector<BankEntry>& tables) {
+    const TableFormat& header = formats::formatNamed("h");
+    // A name that is no C name makes no array of its own: checked before the header is listed.
+    std::map<int, QString> names;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        if (const QString problem = tableNameProblem(header, tables[i].name); !problem.isEmpty())
+            return problem;
+        names.emplace(int(i), tables[i].name);
+    }
+    const QByteArray bytes = bankHeader(tables);
+    return renameProblem(header, bytes, header.list(bytes), names);
+}
+
 QString writeBankHeader(const QString& path, const std::vector<BankEntry>& tables) {
-    if (const QString why = notReplaceable(path); !why.isEmpty())
+    if (const QString why = platform::notReplaceable(path); !why.isEmpty())
         return formats::fileMessage(path, why + QStringLiteral("; nothing written"));
-    ignoreFileSizeSignal();
+    if (const QString why = bankNamesProblem(tables); !why.isEmpty())
+        return formats::fileMessage(path, why + QStringLiteral("; nothing written"));
+    platform::ignoreFileSizeSignal();
     const QByteArray bytes = bankHeader(tables);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "designer/files/TableFiles.h"
 
-#include "designer/files/FileAccess.h"
 #include "designer/files/FormatParts.h"
+#include "platform/FileAccess.h"
 #include "platform/Text.h"
 
 #include <QDir>
@@ -109,18 +109,18 @@ QString unknownType(const QString& path) {
 
 // A file's bytes as its format bounds them, or the message naming the file.
 QString readBounded(const QString& path, const TableFormat& format, QByteArray& bytes) {
-    FileBytes got = readRegularFile(path, format.maxBytes);
+    platform::FileBytes got = platform::readRegularFile(path, format.maxBytes);
     switch (got.status) {
-    case FileBytes::Status::Read:
+    case platform::FileBytes::Status::Read:
         bytes = std::move(got.bytes);
         return {};
-    case FileBytes::Status::TooLarge:
+    case platform::FileBytes::Status::TooLarge:
         return fileMessage(path,
                            QStringLiteral("%1 bytes, more than a %2 file can need (%3 at most)")
                                .arg(got.size)
                                .arg(format.name.toLower())
                                .arg(format.maxBytes));
-    case FileBytes::Status::Refused:
+    case platform::FileBytes::Status::Refused:
         break;
     }
     return fileMessage(path, got.error);
@@ -129,9 +129,9 @@ QString readBounded(const QString& path, const TableFormat& format, QByteArray& 
 // Writes `bytes` to `path` through a temporary file beside it, never over what is not a regular
 // file; the message naming the file, or an empty text.
 QString writeBytes(const QString& path, const QByteArray& bytes) {
-    if (const QString why = notReplaceable(path); !why.isEmpty())
+    if (const QString why = platform::notReplaceable(path); !why.isEmpty())
         return fileMessage(path, why + QStringLiteral("; nothing written"));
-    ignoreFileSizeSignal();
+    platform::ignoreFileSizeSignal();
     QSaveFile file(path);
     // Unbuffered, so a short write (a full disk) is seen here and not lost in a flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

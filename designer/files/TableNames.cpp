@@ -5,9 +5,9 @@
 
 #include "platform/Text.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
-#include <array>
 
 namespace tabulor {
 
@@ -165,8 +165,10 @@ QString tableNameProblem(const TableFormat& format, const QString& name) {
 
 QString renameProblem(const TableFormat& format, const QByteArray& bytes,
                       const std::vector<TableInFile>& tables, const std::map<int, QString>& names) {
+    if (names.empty())
+        return {};
     // The names every table will have, and the renamed tables' old names' places.
-    QHash<QString, int> finalNames;
+    QSet<QString> finalNames;
     QSet<qsizetype> renamedAt;
     QHash<QString, QString> wanted;
     for (const auto& [index, name] : names) {
@@ -190,7 +192,7 @@ QString renameProblem(const TableFormat& format, const QByteArray& bytes,
         const QString k = key(format, name);
         if (finalNames.contains(k) && wanted.contains(k))
             return QStringLiteral("%1 is the name of another table").arg(quoted(wanted.value(k)));
-        finalNames.insert(k, int(i));
+        finalNames.insert(k);
     }
     // Anything else of the file by that name (a type, a macro, a reference, a label of code)
     // would clash with the new name, or come to mean the renamed table.

@@ -145,12 +145,14 @@ BankStrip::BankStrip(TableDocument* document, QWidget* designer, const QList<QAc
 
 void BankStrip::refresh() {
     m_refreshing = true;
-    m_list->clear();
-    for (int i = 0; i < m_document->tableCount(); ++i) {
+    // The items stay while their number does: a click that is the first half of a double-click
+    // on a name must find its item still there.
+    if (m_list->count() != m_document->tableCount())
+        m_list->clear();
+    for (int i = m_list->count(); i < m_document->tableCount(); ++i) {
         auto* item = new QListWidgetItem(m_list);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
                        Qt::ItemIsEditable);
-        item->setData(Qt::ToolTipRole, QStringLiteral("Ctrl+%1").arg(i + 1));
     }
     for (int i = 0; i < m_document->tableCount(); ++i)
         updateEntry(i);
@@ -166,6 +168,7 @@ void BankStrip::updateEntry(int index) {
     QListWidgetItem* item = m_list->item(index);
     if (!item)
         return;
+    item->setData(Qt::ToolTipRole, QStringLiteral("Ctrl+%1").arg(index + 1));
     item->setText(m_document->tableName(index) +
                   (m_document->isTableModified(index) ? QStringLiteral("*") : QString()));
     item->setIcon(QIcon(curveOf(m_document->tableAt(index), palette())));

@@ -101,6 +101,30 @@ void setCaption(QLabel* l, const QString& caption) {
     l->resize(l->sizeHint());
 }
 
+// Gives the series' chart its two axes, hidden, with the raster's ranges, and returns the X axis.
+QValueAxis* addHiddenAxes(QLineSeries* series, const QFont& font) {
+    QChart* chart = series->chart();
+    auto* axisX = new QValueAxis(chart);
+    axisX->setRange(0, kRasterSize.width() - 1);
+    auto* axisY = new QValueAxis(chart);
+    // Fixed, so the curve's height on screen is its value, whatever the table holds.
+    axisY->setRange(0, kRasterSize.height());
+    for (QValueAxis* axis : {axisX, axisY}) {
+        axis->setLabelsVisible(false);
+        axis->setGridLineVisible(false);
+        axis->setMinorGridLineVisible(false);
+        axis->setLineVisible(false);
+        axis->setVisible(false);
+        axis->setLabelsFont(font);
+        axis->setTitleFont(font);
+    }
+    chart->addAxis(axisX, Qt::AlignBottom);
+    chart->addAxis(axisY, Qt::AlignLeft);
+    series->attachAxis(axisX);
+    series->attachAxis(axisY);
+    return axisX;
+}
+
 QString droppedFile(const QMimeData* mime) {
     if (!mime || !mime->hasUrls() || mime->urls().isEmpty() || !mime->urls().first().isLocalFile())
         return {};
@@ -243,28 +267,12 @@ void TForm1::createControls() {
     QPen pen = Series1->pen();
     pen.setWidth(2);
     Series1->setPen(pen);
-    fAxisX = new QValueAxis(chart);
-    fAxisX->setRange(0, kRasterSize.width() - 1);
-    auto* axisY = new QValueAxis(chart);
-    // Fixed, so the curve's height on screen is its value, whatever the table holds.
-    axisY->setRange(0, kRasterSize.height());
     // The chart shows no text. Its hidden texts take the window's font, so that they load no
     // font face of their own at start.
     chart->setTitleFont(font());
     chart->legend()->setFont(font());
-    for (QValueAxis* axis : {fAxisX, axisY}) {
-        axis->setLabelsVisible(false);
-        axis->setGridLineVisible(false);
-        axis->setMinorGridLineVisible(false);
-        axis->setLineVisible(false);
-        axis->setVisible(false);
-        axis->setLabelsFont(font());
-        axis->setTitleFont(font());
-    }
-    chart->addAxis(fAxisX, Qt::AlignBottom);
-    chart->addAxis(axisY, Qt::AlignLeft);
-    Series1->attachAxis(fAxisX);
-    Series1->attachAxis(axisY);
+    // The axes wait for the first table (showProcessed): hidden, they take no room, and an empty
+    // series draws nothing, so the first frame is the same without them.
     Chart1 = place(new PreviewChart(chart, this), "Chart1", 268, 31, 256, 256);
     Chart1->setRenderHint(QPainter::Antialiasing);
     Chart1->setRubberBand(QChartView::NoRubberBand);
@@ -445,6 +453,8 @@ void TForm1::showProcessed() {
     points.reserve(static_cast<qsizetype>(entries.size()));
     for (const Entry& e : entries)
         points.append(QPointF(static_cast<qreal>(points.size()), e.chartY));
+    if (!fAxisX)
+        fAxisX = addHiddenAxes(Series1, font());
     // A third colour on the raster can give more points than columns; the X axis follows them.
     fAxisX->setRange(0, qMax<qsizetype>(points.size() - 1, 1));
     // One replace, one repaint, instead of a repaint per point.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Table files without a window: every format's round trip, damaged files and their messages,
 // safe writes, the undo history, and a generated header built by the AVR compiler.
+#include "designer/files/BankHeader.h"
 #include "designer/files/TableFiles.h"
 #include "designer/raster/Extraction.h"
 #include "designer/raster/Presets.h"
@@ -752,6 +753,45 @@ private slots:
                          ? tables[index]
                          : *tabulor::readTableAt(*source.format, bytes, index).table);
         }
+    }
+
+    // A bank saved as a header takes only names that make a header avr-gcc builds: a bank read
+    // from an assembler file may have others.
+    void bankHeaderNames_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the generator's five") << tabulor::bankTableNames() << QString();
+        QTest::newRow("a label that is a C keyword")
+            << QStringList{"USER1", "int"} << "bank.h: \"int\" is a C keyword; nothing written";
+        QTest::newRow("a table that had no name")
+            << QStringList{"table 1", "USER2"}
+            << "bank.h: \"table 1\" is not a C name: a letter or _ first, then letters, digits "
+               "and _; nothing written";
+        QTest::newRow("a word of the header")
+            << QStringList{"USER1", "PROGMEM"}
+            << "bank.h: \"PROGMEM\" is already used in the file; nothing written";
+        QTest::newRow("two labels that differ in letter case only are two names in C")
+            << QStringList{"wave", "Wave"} << QString();
+        QTest::newRow("one name twice")
+            << QStringList{"wave", "wave"}
+            << "bank.h: \"wave\" is the name of another table; nothing written";
+    }
+    void bankHeaderNames() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("bank.h"));
+        std::vector<tabulor::BankEntry> tables;
+        for (const QString& name : names)
+            tables.push_back({name, tablecases::presetValues("SIN")});
+        QCOMPARE(tabulor::writeBankHeader(path, tables), error);
+        QCOMPARE(QFileInfo::exists(path), error.isEmpty());
+        if (!error.isEmpty())
+            return;
+        QStringList read;
+        for (const tabulor::TableInFile& t : tabulor::readTableFile(path).content.source.tables)
+            read << t.name;
+        QCOMPARE(read, names);
     }
 
     // What each toolchain takes as a table's name; the typed text is quoted escaped.

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
@@ -554,6 +555,157 @@ private slots:
         if (built.isNull())
             QSKIP("avr-gcc is not installed (Debian: gcc-avr avr-libc)");
         QVERIFY2(built.isEmpty(), qPrintable(built));
+    }
+
+    // Tables renamed in the strip as a user does it: a double-click on the name, F2, the menu's
+    // Rename…; a refused name keeps the old one; each rename is a step of its table; Ctrl+S writes
+    // only the names' bytes, Save As and a new bank write the names they have.
+    void renameInTheStrip() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("waves.h"));
+        const QByteArray original = tablecases::firmwareHeader("\r\n");
+        QVERIFY(tablecases::writeAll(path, original));
+        auto form = shownForm();
+        {
+            ModalAnswer answer(chooseFile(path));
+            press(form.get(), Qt::Key_O);
+            QCOMPARE(answer.seen, 1);
+        }
+        auto* strip = form->findChild<tabulor::BankStrip*>(QStringLiteral("bankStrip"));
+        QVERIFY(strip && strip->isVisible());
+        QListWidget* list = strip->list();
+        const auto entries = [&] {
+            QStringList texts;
+            for (int i = 0; i < list->count(); ++i)
+                texts << list->item(i)->text();
+            return texts;
+        };
+        const auto editor = [&] {
+            return list->findChild<QLineEdit*>(QStringLiteral("bankTableName"));
+        };
+        // Types `name` into the open editor and presses Enter.
+        const auto typeName = [&](const QString& name) {
+            QLineEdit* edit = editor();
+            QVERIFY(edit && edit->isVisible());
+            edit->selectAll();
+            QTest::keyClicks(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTRY_VERIFY(!editor() || !editor()->isVisible());
+            QApplication::processEvents();
+        };
+        ErrorCatcher errors;
+
+        // A double-click on saw's name, which is not yet on the raster: the editor holds the name
+        // without its mark.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(2)).center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+                           list->visualItemRect(list->item(2)).center());
+        QVERIFY(editor());
+        QCOMPARE(editor()->text(), QStringLiteral("saw"));
+        typeName(QStringLiteral("lead"));
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "lead*", "sqr", "ecg"}));
+        const QString named = kBaseTitle + QStringLiteral(" — waves.h");
+        QCOMPARE(shownTitle(*form), named + QStringLiteral("* (lead, table 3 of 5)"));
+
+        // F2 on ecg, from the keyboard of the strip's own window: a keyword is refused.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(4)).center());
+        // On an X11 desktop the strip's window takes the keyboard as a window of its own.
+        list->setFocus();
+        if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+            QApplication::setActiveWindow(strip);
+            QVERIFY(QTest::qWaitForWindowActive(strip));
+            // The server may still hand the designer an activation asked for before.
+            QTRY_VERIFY(QApplication::activeWindow() == strip);
+            list->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), list);
+        }
+        QTest::keyClick(list, Qt::Key_F2);
+        QVERIFY(editor());
+        QCOMPARE(editor()->text(), QStringLiteral("ecg"));
+        typeName(QStringLiteral("int"));
+        QCOMPARE(errors.messages, QStringList{"ecg is not renamed: \"int\" is a C keyword."});
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "lead*", "sqr", "ecg"}));
+
+        // The menu's Rename… on sqr, a name the file uses elsewhere, then one it does not.
+        emit list->customContextMenuRequested(list->visualItemRect(list->item(3)).center());
+        auto* menu = strip->findChild<QMenu*>();
+        QVERIFY(menu);
+        QAction* rename = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QStringLiteral("Rename…"))
+                rename = a;
+        QVERIFY(rename);
+        rename->trigger();
+        menu->close();
+        typeName(QStringLiteral("WAVE_COUNT"));
+        QCOMPARE(errors.messages.size(), 2);
+        QCOMPARE(errors.messages.last(),
+                 QStringLiteral("sqr is not renamed: \"WAVE_COUNT\" is already used in the file."));
+        list->editItem(list->item(3));
+        typeName(QStringLiteral("bass"));
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "lead*", "bass*", "ecg"}));
+
+        // A rename is a step of its table: undone, the table is unchanged again.
+        // The designer's keys, with the designer's window active again after the menu.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        press(form.get(), Qt::Key_Z);
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "lead*", "sqr", "ecg"}));
+        press(form.get(), Qt::Key_Y);
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "lead*", "bass*", "ecg"}));
+        QCOMPARE(shownTitle(*form), named + QStringLiteral("* (bass, table 4 of 5)"));
+
+        // Ctrl+S: the two names' bytes and nothing else; the string that names the tables stays.
+        press(form.get(), Qt::Key_S);
+        QCOMPARE(entries(), (QStringList{"sine", "triangle", "lead", "bass", "ecg"}));
+        QCOMPARE(shownTitle(*form), named + QStringLiteral(" (bass, table 4 of 5)"));
+        QCOMPARE(tablecases::readAll(path), QByteArray(original)
+                                                .replace("uint8_t saw[256]", "uint8_t lead[256]")
+                                                .replace("PROGMEM sqr[]", "PROGMEM bass[]"));
+
+        // Renamed again and saved as another header: that one has every name as the bank has.
+        list->editItem(list->item(1));
+        typeName(QStringLiteral("tri"));
+        const QString other = dir.filePath(QStringLiteral("other.h"));
+        {
+            ModalAnswer answer(chooseFile(other));
+            press(form.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(answer.seen, 1);
+        }
+        const auto namesIn = [](const QString& file) {
+            QStringList names;
+            for (const tabulor::TableInFile& t : tabulor::readTableFile(file).content.source.tables)
+                names << t.name;
+            return names;
+        };
+        QCOMPARE(namesIn(other), (QStringList{"sine", "tri", "lead", "bass", "ecg"}));
+        QCOMPARE(namesIn(path), (QStringList{"sine", "triangle", "lead", "bass", "ecg"}));
+
+        // A new bank writes its names into the header it becomes.
+        {
+            ModalAnswer answer([](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                QVERIFY(box);
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QStringLiteral("Blank"))
+                        b->click();
+            });
+            press(form.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(entries(), (QStringList{"USER1", "USER2", "USER3", "USER4", "USER5"}));
+        list->editItem(list->item(4));
+        typeName(QStringLiteral("noise"));
+        const QString fresh = dir.filePath(QStringLiteral("user_waves.h"));
+        {
+            ModalAnswer answer(chooseFile(fresh));
+            press(form.get(), Qt::Key_S);
+            QCOMPARE(answer.seen, 1);
+        }
+        QCOMPARE(namesIn(fresh), (QStringList{"USER1", "USER2", "USER3", "USER4", "noise"}));
+        QCOMPARE(errors.messages.size(), 2);
     }
 
     // New bank: five tables USER1…USER5 from the presets or blank; saved as a header the firmware

@@ -65,6 +65,8 @@ private slots:
     void plainStartMakesAndReadsNothing();
     void openedByKeyAndMenu_data();
     void openedByKeyAndMenu();
+    void menuOverDisabledControls_data();
+    void menuOverDisabledControls();
     void bookmarkSentAsOneFrame_data();
     void bookmarkSentAsOneFrame();
     void bookmarkWhileDisconnectedSendsNothing();
@@ -167,6 +169,62 @@ void TestBench::openedByKeyAndMenu() {
     QCOMPARE(b.bench->window()->pages->tabText(0), QString("Bookmarks"));
     // The panel is as it was: still usable and in its own state.
     QCOMPARE(enabledMask(*b.form), QString("110000000"));
+}
+
+void TestBench::menuOverDisabledControls_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("reconnected");
+    QTest::newRow("a waveform's item, at start") << "wave item" << false;
+    QTest::newRow("the waveform group's frame, at start") << "wave frame" << false;
+    QTest::newRow("a range's item, at start") << "range item" << false;
+    QTest::newRow("a range's item, after Connect and Disconnect") << "range item" << true;
+    QTest::newRow("the START button, at start") << "start" << false;
+    QTest::newRow("the disabled knob: no menu, the knob's own") << "knob" << false;
+}
+
+// While disconnected the waveform and range items and the buttons are disabled, and a disabled
+// button keeps a right-click to itself. A right-click on them, as the window system delivers it,
+// opens the panel's menu all the same, where the pointer is, twice in a row; its item opens the
+// Bench window and the panel stays as it was.
+void TestBench::menuOverDisabledControls() {
+    QFETCH(QString, where);
+    QFETCH(bool, reconnected);
+    BenchFixture b;
+    TForm1& f = *b.form;
+    QVERIFY(b.active());
+    if (reconnected) {
+        b.connect();
+        b.click(f.btnDisconnect);
+    }
+    QCOMPARE(enabledMask(f), QString("110000000"));
+    QWidget* target = where == "knob"         ? static_cast<QWidget*>(f.ZelkKnob1)
+                      : where == "wave item"  ? static_cast<QWidget*>(f.rgWave->button(4))
+                      : where == "range item" ? static_cast<QWidget*>(f.rgRange->button(0))
+                      : where == "start"      ? static_cast<QWidget*>(f.btnStart)
+                                              : f.rgWave;
+    // A frame's spot: inside the group's border, below its last row of items.
+    const QPoint at = where == "wave frame" ? QPoint(f.rgWave->width() / 2, f.rgWave->height() - 4)
+                                            : target->rect().center();
+    const QPoint inPanel = target->mapTo(&f, at);
+    QCOMPARE(f.childAt(inPanel), target);
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(f.windowHandle(), Qt::RightButton, {}, inPanel);
+        QMenu* menu = openMenu();
+        if (where == "knob") {
+            QVERIFY(menu == nullptr);
+            continue;
+        }
+        QVERIFY2(menu, qPrintable(QStringLiteral("no menu at right-click %1").arg(i + 1)));
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions()[0]->text(), QString("Bench…"));
+        QCOMPARE(menu->pos(), f.mapToGlobal(inPanel)); // where the pointer is
+        if (i == 0)
+            menu->close();
+        else
+            menu->actions()[0]->trigger();
+    }
+    QCOMPARE(benchWindows().size(), where == "knob" ? 0 : 1);
+    QCOMPARE(enabledMask(f), QString("110000000"));
 }
 
 void TestBench::bookmarkSentAsOneFrame_data() {
@@ -329,7 +387,7 @@ void TestBench::importAndExportFromTheWindow() {
     QCOMPARE(w->bookmarkList->model()->rowCount(), 2);
     w->exportBookmarks(m_dir.path());
     QCOMPARE(b.errors.size(), 2);
-    QCOMPARE(b.errors[1], m_dir.path() + ": not a regular file");
+    QCOMPARE(b.errors[1], m_dir.path() + ": a folder, not a regular file");
 }
 
 // Frames from the panel and from a bookmark, before and after the window opens, newest at the

@@ -154,14 +154,17 @@ void TestBookmarks::damagedFileRefused() {
 void TestBookmarks::onlyRegularFilesRead_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
+    QFile missing(m_dir.filePath("no-such-file"));
     QTest::newRow("missing") << "missing"
-                             << ": no such file";
+                             << ": cannot be read: " + (missing.open(QIODevice::ReadOnly)
+                                                            ? QString()
+                                                            : missing.errorString());
     QTest::newRow("folder") << "folder"
-                            << ": not a regular file";
+                            << ": a folder, not a regular file";
     QTest::newRow("FIFO, refused without waiting for a writer") << "fifo"
-                                                                << ": not a regular file";
+                                                                << ": a FIFO, not a regular file";
     QTest::newRow("device") << "/dev/zero"
-                            << ": not a regular file";
+                            << ": a character device, not a regular file";
     QTest::newRow("one byte over the cap, not read") << "large"
                                                      << ": more than 262144 bytes";
 }
@@ -195,7 +198,7 @@ void TestBookmarks::exportNeverReplacesOtherThings() {
     const QList<Bookmark> list{{"a", true, 0, 100}};
     const QString folder = m_dir.filePath("a-folder");
     QVERIFY(QDir().mkpath(folder));
-    QCOMPARE(bookmarkfile::save(folder, list), folder + ": not a regular file");
+    QCOMPARE(bookmarkfile::save(folder, list), folder + ": a folder, not a regular file");
     QVERIFY(QFileInfo(folder).isDir());
     // A file that is there is replaced whole, not appended to.
     const QString path = writeFile("old.txt", QByteArray(5000, 'x'));

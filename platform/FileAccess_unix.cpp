@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "designer/files/FileAccess.h"
+#include "platform/FileAccess.h"
 
 #include <QFile>
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tabulor {
+namespace platform {
 
 namespace {
 
@@ -115,4 +115,4 @@ void ignoreFileSizeSignal() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-} // namespace tabulor
+} // namespace platform

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The few file operations a table file needs from the system: a file is read only when it is a
-// regular file and no larger than its format can need, so a FIFO, a device or a huge file never
-// blocks the window or fills the memory; and a write never replaces what is not a regular file.
+// The few file operations a file from outside needs from the system, for both programs: a file is
+// read only when it is a regular file and no larger than its format can need, so a FIFO, a device
+// or a huge file never blocks a window or fills the memory; and a write never replaces what is not
+// a regular file.
 
 #include <QByteArray>
 #include <QString>
 
-namespace tabulor {
+namespace platform {
 
 struct FileBytes {
     enum class Status { Read, Refused, TooLarge };
@@ -32,4 +33,4 @@ QString notReplaceable(const QString& path);
 // process, so the message says what happened and the window survives.
 void ignoreFileSizeSignal();
 
-} // namespace tabulor
+} // namespace platform

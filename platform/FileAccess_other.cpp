@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "designer/files/FileAccess.h"
+#include "platform/FileAccess.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
-namespace tabulor {
+namespace platform {
 
 FileBytes readRegularFile(const QString& path, qint64 maxBytes) {
     FileBytes r;
@@ -50,4 +50,4 @@ QString notReplaceable(const QString& path) {
 
 void ignoreFileSizeSignal() {}
 
-} // namespace tabulor
+} // namespace platform
