@@ -5,8 +5,8 @@
 
 #include "platform/Text.h"
 
-#include <QSet>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 
 namespace tabulor {
