@@ -211,9 +211,16 @@ QString save(const QString& path, const QList<Bookmark>& bookmarks) {
     const QString shown = platform::escaped(path, 200);
     if (const QString why = platform::notReplaceable(path); !why.isEmpty())
         return QStringLiteral("%1: %2").arg(shown, why);
+    platform::ignoreFileSizeSignal();
     QSaveFile file(path);
     const QByteArray bytes = write(bookmarks);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return QStringLiteral("%1: %2").arg(shown, file.errorString());
+    if (const QString why = platform::writeWhole(file, bytes); !why.isEmpty()) {
+        file.cancelWriting();
+        return QStringLiteral("%1: %2").arg(shown, why);
+    }
+    if (!file.commit())
         return QStringLiteral("%1: %2").arg(shown, file.errorString());
     return {};
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "panel/FrameLog.h"
+#include "platform/FileAccess.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -137,24 +138,41 @@ QString FrameCsvFile::open(const QString& path, FrameRecord::Clock::time_point o
         return info.isDir() ? QStringLiteral("a folder") : QStringLiteral("not a regular file");
     m_origin = origin;
     m_rows = 0;
+    // A log can grow past the file size limit: the write then fails and commit() says so.
+    platform::ignoreFileSizeSignal();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly))
+    m_failure.clear();
+    // Unbuffered: see writeWhole().
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return m_file.errorString();
-    m_file.write((header() + u'\n').toUtf8());
+    put((header() + u'\n').toUtf8());
     return {};
+}
+
+void FrameCsvFile::put(const QByteArray& bytes) {
+    if (!m_failure.isEmpty())
+        return;
+    if (QString why = platform::writeWhole(m_file, bytes); !why.isEmpty()) {
+        m_failure = std::move(why);
+        // The rows after it would leave a gap; none is written, and commit() keeps the old file.
+        m_file.cancelWriting();
+    }
 }
 
 void FrameCsvFile::append(const FrameRecord& r) {
     if (!m_file.isOpen())
         return;
-    m_file.write((row(r, m_origin) + u'\n').toUtf8());
+    put((row(r, m_origin) + u'\n').toUtf8());
     ++m_rows;
 }
 
 QString FrameCsvFile::commit() {
     if (!m_file.isOpen())
         return QStringLiteral("the file is not open");
-    if (!m_file.commit())
+    const bool committed = m_file.commit();
+    if (!m_failure.isEmpty())
+        return m_failure;
+    if (!committed)
         return m_file.errorString();
     return {};
 }

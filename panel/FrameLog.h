@@ -93,7 +93,11 @@ public:
     qint64 rows() const { return m_rows; }
 
 private:
+    void put(const QByteArray& bytes);
+
     QSaveFile m_file;
+    // Why a write fell short, the first time one did; the file then stays as it was.
+    QString m_failure;
     FrameRecord::Clock::time_point m_origin{};
     qint64 m_rows = 0;
 };

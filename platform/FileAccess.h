@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFileDevice;
+
 namespace platform {
 
 struct FileBytes {
@@ -32,5 +34,11 @@ QString notReplaceable(const QString& path);
 // Makes a write past the file size limit fail with its own error (EFBIG) instead of ending the
 // process, so the message says what happened and the window survives.
 void ignoreFileSizeSignal();
+
+// Writes all of `bytes` to `file`, which is open unbuffered, so that a short write is seen here and
+// not lost in a flush that nobody checks. A write cut short by a limit (a full disk, the file size
+// limit) writes what fits and says nothing; the next one gets the system's reason. Empty on
+// success, else that reason.
+QString writeWhole(QFileDevice& file, const QByteArray& bytes);
 
 } // namespace platform

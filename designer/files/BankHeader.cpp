@@ -43,13 +43,7 @@ QString writeBankHeader(const QString& path, const std::vector<BankEntry>& table
         return formats::fileMessage(path, why + QStringLiteral("; nothing written"));
     if (const QString why = bankNamesProblem(tables); !why.isEmpty())
         return formats::fileMessage(path, why + QStringLiteral("; nothing written"));
-    platform::ignoreFileSizeSignal();
-    const QByteArray bytes = bankHeader(tables);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return formats::fileMessage(path,
-                                    QStringLiteral("cannot be written: ") + file.errorString());
-    return {};
+    return formats::writeBytes(path, bankHeader(tables));
 }
 
 } // namespace tabulor

@@ -136,17 +136,9 @@ QString writeBytes(const QString& path, const QByteArray& bytes) {
     // Unbuffered, so a short write (a full disk) is seen here and not lost in a flush.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fileMessage(path, QStringLiteral("cannot be written: ") + file.errorString());
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        // A write cut short by a limit writes what fits and says nothing; the next one gets the
-        // system's reason.
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const QString why = file.errorString();
-            file.cancelWriting();
-            return fileMessage(path, QStringLiteral("cannot be written: ") + why);
-        }
-        done += n;
+    if (const QString why = platform::writeWhole(file, bytes); !why.isEmpty()) {
+        file.cancelWriting();
+        return fileMessage(path, QStringLiteral("cannot be written: ") + why);
     }
     if (!file.commit())
         return fileMessage(path, QStringLiteral("cannot be written: ") + file.errorString());

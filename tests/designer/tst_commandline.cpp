@@ -150,6 +150,10 @@ private slots:
         QTest::newRow("output past the file size limit")
             << QStringList{"--export", "o.txt", "--preset", "SIN"} << "limit o.txt"
             << "o.txt: cannot be written: " + qt_error_string(EFBIG);
+        // A limit that lets the first kilobyte through: the cut write is seen, not committed.
+        QTest::newRow("new bank past the file size limit")
+            << QStringList{"--new-bank", "o.h", "--set", "USER1=preset:SIN"} << "limit1k o.h"
+            << "o.h: cannot be written: " + qt_error_string(EFBIG);
     }
     void refusals() {
         QFETCH(QStringList, args);
@@ -163,7 +167,7 @@ private slots:
         QString limit;
 #ifdef Q_OS_WIN
         // Links are shortcuts there, /dev/zero is none, and no shell sets a file-size limit.
-        if (kind == QLatin1String("zero") || kind == QLatin1String("limit"))
+        if (kind == QLatin1String("zero") || kind.startsWith(QLatin1String("limit")))
             QSKIP("no such file or limit on this system");
 #endif
         if (kind == QLatin1String("fifo"))
@@ -181,6 +185,8 @@ private slots:
             made = tests::makeFifo(fifo) && QFile::link(fifo, path);
         else if (kind == QLatin1String("limit"))
             limit = QStringLiteral("ulimit -f 0");
+        else if (kind == QLatin1String("limit1k"))
+            limit = QStringLiteral("ulimit -f 1");
         if (!made)
             QSKIP("this system cannot make that file here");
 

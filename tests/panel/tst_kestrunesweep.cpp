@@ -5,11 +5,15 @@
 #include "generator/VirtualLine.h"
 #include "panel/Frame.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -51,6 +55,7 @@ private slots:
     void signalStopsWhereTheSweepIs_data();
     void signalStopsWhereTheSweepIs();
     void lostLineEndsTheSweep();
+    void logPastTheFileSizeLimit();
     void refusesAndSendsNothing_data();
     void refusesAndSendsNothing();
 };
@@ -175,6 +180,46 @@ void TestKestruneSweep::lostLineEndsTheSweep() {
     QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
              "kestrune: " + path + ": Порт " + path + " отключён\n");
     QCOMPARE(csvLines(log).size(), 3);
+}
+
+// A log that outgrows the file size limit ends as a failure said as one: not the end of the
+// program by a signal, and not a cut file left in place of the old one as if it were complete.
+void TestKestruneSweep::logPastTheFileSizeLimit() {
+#ifndef Q_OS_UNIX
+    QSKIP("a file size limit is a Unix resource limit");
+#else
+    generator::VirtualLine line({}, generator::VirtualLine::History::Kept, kLoadProof);
+    QTemporaryDir dir;
+    const QString log = dir.filePath("sweep.csv");
+    {
+        QFile old(log);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("kept\n");
+    }
+    QProcess p;
+    p.setProcessEnvironment(noDisplay());
+    // Room for the header and a few rows of the six.
+    p.setChildProcessModifier([] {
+        rlimit small{};
+        getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 200;
+        setrlimit(RLIMIT_FSIZE, &small);
+    });
+    p.start(QStringLiteral(KESTRUNE_BIN),
+            {"--port", QString::fromStdString(line.path()), "--sweep", "1000:6000", "--points", "6",
+             "--dwell", "210ms", "--log", log});
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.startsWith(QStringLiteral("kestrune: ") + log + QStringLiteral(": ")),
+             qPrintable(err));
+    QCOMPARE(err.count(u'\n'), 1);
+    // The sweep itself went out whole.
+    QTRY_COMPARE(line.reports().size(), std::size_t(6));
+    QCOMPARE(csvLines(log), QStringList{"kept"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"sweep.csv"});
+#endif
 }
 
 void TestKestruneSweep::refusesAndSendsNothing_data() {
