@@ -128,6 +128,8 @@ void TestSweepPage::twentyPointsFromTheWindow() {
     QSignalSpy ended(b.page, &SweepPage::sweepEnded);
     b.page->btnSweepStart->click();
     QVERIFY(b.page->runner());
+    // The sweep's own start, which each point's time counts from.
+    const auto startedAt = b.page->runner()->startedAt();
     QVERIFY(!b.page->btnSweepStart->isEnabled());
     QVERIFY(!b.page->seStart->isEnabled());
     QVERIFY(b.ended(20 * 210 + 10000));
@@ -149,12 +151,14 @@ void TestSweepPage::twentyPointsFromTheWindow() {
         QVERIFY2(r.intact(), generator::describe(r).c_str());
 
     const auto leads = b.leads();
-    for (std::size_t n = 1; n < leads.size(); ++n) {
-        // Never early: point n is due n dwells after the first (to the timer's millisecond).
-        QVERIFY2(leads[n].started - leads[0].started >= n * dwell - milliseconds(1),
-                 qPrintable(QString::number(n)));
+    for (std::size_t n = 0; n < leads.size(); ++n) {
+        // Never early: point n is due n dwells after the sweep's start, on the program's clock
+        // (the first point's lead byte can be late on a busy machine; the next is not held back
+        // by that).
+        QVERIFY2(leads[n].started >= startedAt + n * dwell, qPrintable(QString::number(n)));
         // And never before the frame ahead of it is whole.
-        QVERIFY(leads[n].started >= b.writes[7 * n - 1].done);
+        if (n > 0)
+            QVERIFY(leads[n].started >= b.writes[7 * n - 1].done);
     }
     QCOMPARE(f.seFreq->Value(), 2000);
     QCOMPARE(f.ZelkKnob1->Position() * f.Scale, 2000);
