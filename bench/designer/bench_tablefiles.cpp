@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <optional>
 
 using platform::clBlack;
 using platform::clYellow;
@@ -145,25 +146,36 @@ void BM_BankSwitch(benchmark::State& state) {
     }
 }
 
+// A five-table header written in `dir` as New bank writes it and read back as a save needs it;
+// nothing, and the benchmark skipped, when that fails.
+std::optional<tabulor::TableSource> bankFile(benchmark::State& state, const QTemporaryDir& dir,
+                                             const std::vector<tabulor::BankEntry>& five) {
+    const QString path = dir.filePath(QStringLiteral("user_waves.h"));
+    if (const QString error = tabulor::writeBankHeader(path, five); !error.isEmpty()) {
+        state.SkipWithError(qPrintable(error));
+        return std::nullopt;
+    }
+    return tabulor::readTableFile(path).content.source;
+}
+
+// Tables 1 and 3 swapped or back, so that every round of a save rewrites numbers.
+std::map<int, tabulor::WaveTable> twoChanged(const std::vector<tabulor::BankEntry>& five,
+                                             bool swapped) {
+    return {{1, swapped ? five[3].table : five[1].table},
+            {3, swapped ? five[1].table : five[3].table}};
+}
+
 // Ctrl+S of a five-table header with two tables changed: the file read again, both tables'
 // changed numbers rewritten, one write through a temporary file.
 void BM_BankSave(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("user_waves.h"));
     const std::vector<tabulor::BankEntry> five = fivePresets();
-    if (const QString error = tabulor::writeBankHeader(path, five); !error.isEmpty()) {
-        state.SkipWithError(qPrintable(error));
+    const std::optional<tabulor::TableSource> source = bankFile(state, dir, five);
+    if (!source)
         return;
-    }
-    const tabulor::TableSource source = tabulor::readTableFile(path).content.source;
     int round = 0;
     for (auto _ : state) {
-        // Alternately changed and back, so that every round rewrites numbers.
-        const bool swapped = ++round % 2;
-        const std::map<int, tabulor::WaveTable> changed{
-            {1, swapped ? five[3].table : five[1].table},
-            {3, swapped ? five[1].table : five[3].table}};
-        const QString error = tabulor::writeTablesInPlace(source, changed);
+        const QString error = tabulor::writeTablesInPlace(*source, twoChanged(five, ++round % 2));
         if (!error.isEmpty()) {
             state.SkipWithError(qPrintable(error));
             break;
@@ -175,29 +187,24 @@ void BM_BankSave(benchmark::State& state) {
 // word of the file and written in the same write.
 void BM_BankSaveRenamed(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("user_waves.h"));
     const std::vector<tabulor::BankEntry> five = fivePresets();
-    if (const QString error = tabulor::writeBankHeader(path, five); !error.isEmpty()) {
-        state.SkipWithError(qPrintable(error));
+    std::optional<tabulor::TableSource> source = bankFile(state, dir, five);
+    if (!source)
         return;
-    }
-    tabulor::TableSource source = tabulor::readTableFile(path).content.source;
     int round = 0;
     for (auto _ : state) {
         const bool swapped = ++round % 2;
-        const std::map<int, tabulor::WaveTable> changed{
-            {1, swapped ? five[3].table : five[1].table},
-            {3, swapped ? five[1].table : five[3].table}};
         const std::map<int, QString> names{{1, swapped ? QStringLiteral("lead") : five[1].name},
                                            {3, swapped ? QStringLiteral("bass") : five[3].name}};
-        const QString error = tabulor::writeTablesInPlace(source, changed, names);
+        const QString error =
+            tabulor::writeTablesInPlace(*source, twoChanged(five, swapped), names);
         if (!error.isEmpty()) {
             state.SkipWithError(qPrintable(error));
             break;
         }
         // As the window does after a save: the file's names are the new ones.
         for (const auto& [index, name] : names)
-            source.tables[size_t(index)].name = name;
+            source->tables[size_t(index)].name = name;
     }
 }
 
